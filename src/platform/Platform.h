@@ -52,8 +52,9 @@ constexpr int kAudioRate = 44100;
 
 // What happened since the last pump: window events and the key-downs the display frame handles.
 struct TPlatformEvents {
-    bool Quit = false;
-    TKeySet KeyDowns;
+    bool Quit = false;      // the window was closed (Alt+F4 included)
+    TKeySet KeyDowns;       // keys that went down while Alt was not held
+    bool AltEnter = false;  // Enter went down while Alt was held
 };
 
 class TPlatform {
