@@ -1,0 +1,188 @@
+#include "app/CommandLine.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <limits>
+
+namespace {
+
+uint64_t ParseCount(const std::string& option, const std::string& text) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+        text.size() > 18) {
+        throw EUsageError(option + " needs a whole number, not '" + text + "'");
+    }
+    return std::stoull(text);
+}
+
+} // namespace
+
+std::optional<int32_t> ParseInteger(const std::string& text) {
+    std::string digits = text;
+    // Leading and trailing blanks are not allowed, as with the ordinary conversion.
+    if (digits.empty() || std::isspace(static_cast<unsigned char>(digits.front())) ||
+        std::isspace(static_cast<unsigned char>(digits.back()))) {
+        return std::nullopt;
+    }
+    bool negative = false;
+    size_t pos = 0;
+    if (digits[pos] == '-' || digits[pos] == '+') {
+        negative = digits[pos] == '-';
+        ++pos;
+    }
+    int base = 10;
+    if (pos < digits.size() && digits[pos] == '$') {
+        base = 16;
+        ++pos;
+    } else if (digits.size() > pos + 1 && digits[pos] == '0' &&
+               (digits[pos + 1] == 'x' || digits[pos + 1] == 'X')) {
+        base = 16;
+        pos += 2;
+    }
+    if (pos >= digits.size()) {
+        return std::nullopt;
+    }
+    int64_t value = 0;
+    for (; pos < digits.size(); ++pos) {
+        const char c = digits[pos];
+        int d;
+        if (c >= '0' && c <= '9') {
+            d = c - '0';
+        } else if (base == 16 && c >= 'a' && c <= 'f') {
+            d = c - 'a' + 10;
+        } else if (base == 16 && c >= 'A' && c <= 'F') {
+            d = c - 'A' + 10;
+        } else {
+            return std::nullopt;
+        }
+        value = value * base + d;
+        if (value > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) {
+            return std::nullopt;
+        }
+    }
+    if (base == 16 && !negative) {
+        return static_cast<int32_t>(static_cast<uint32_t>(value));
+    }
+    if (negative) {
+        value = -value;
+    }
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
+
+TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
+    TCommandLine line;
+    bool optionsEnded = false;
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (optionsEnded || arg.size() < 2 || arg.compare(0, 2, "--") != 0) {
+            line.Positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg, value;
+        bool hasValue = false;
+        if (const size_t eq = arg.find('='); eq != std::string::npos) {
+            name = arg.substr(0, eq);
+            value = arg.substr(eq + 1);
+            hasValue = true;
+        }
+        auto needValue = [&]() -> const std::string& {
+            if (!hasValue) {
+                if (i + 1 >= args.size()) {
+                    throw EUsageError(name + " needs a value");
+                }
+                value = args[++i];
+                hasValue = true;
+            }
+            return value;
+        };
+        auto flag = [&](bool& target) {
+            if (hasValue) {
+                throw EUsageError(name + " takes no value");
+            }
+            target = true;
+        };
+        if (name == "--game") {
+            line.GameFolder = needValue();
+        } else if (name == "--rtp") {
+            line.RtpFolder = needValue();
+        } else if (name == "--window") {
+            flag(line.Window);
+        } else if (name == "--headless") {
+            flag(line.Headless);
+        } else if (name == "--frames") {
+            line.Frames = ParseCount(name, needValue());
+        } else if (name == "--input") {
+            line.InputFile = needValue();
+        } else if (name == "--screenshot") {
+            const std::string& spec = needValue();
+            const size_t colon = spec.find(':');
+            if (colon == std::string::npos || colon + 1 == spec.size()) {
+                throw EUsageError("--screenshot needs FRAME:FILE, not '" + spec + "'");
+            }
+            line.Screenshots.emplace_back(ParseCount(name, spec.substr(0, colon)),
+                                          spec.substr(colon + 1));
+        } else if (name == "--dump-state") {
+            line.DumpState = needValue();
+        } else if (name == "--seed") {
+            const uint64_t seed = ParseCount(name, needValue());
+            if (seed > 0xFFFFFFFFu) {
+                throw EUsageError("--seed takes a 32-bit number");
+            }
+            line.Seed = static_cast<uint32_t>(seed);
+        } else if (name == "--audio-out") {
+            line.AudioOut = needValue();
+        } else if (name == "--help") {
+            flag(line.Help);
+        } else if (name == "--version") {
+            flag(line.Version);
+        } else {
+            throw EUsageError("unknown option " + name);
+        }
+    }
+    return line;
+}
+
+std::string UsageText() {
+    return R"(usage: orv-player [OPTIONS] [TestPlay|BattleTest] [HideTitle] [Window]
+                  [TROOP FORMATION CONDITION TERRAIN]
+
+Plays the game in the folder given by --game (else the current folder). Without
+"Window" (or --window) the game starts full screen.
+
+Game arguments (as the editor passes them):
+  TestPlay            test play: F9 debug scene, F10 halts events, Ctrl walks
+                      through walls, Shift skips message typing
+  BattleTest          a battle test; TROOP FORMATION CONDITION TERRAIN follow
+  HideTitle           no title picture and no title music
+  Window              start in a window
+
+Options:
+  --game DIR          the game folder
+  --rtp DIR           the runtime package folder (else $ORV_RTP, else the
+                      remembered one, else a folder RTP beside the game)
+  --window            start in a window
+  --headless          no window, no audio device; a virtual clock that advances
+                      one frame interval per frame
+  --frames N          end normally after N frames
+  --input FILE        scripted input: lines "F BUTTON ..." or "F-G BUTTON ...";
+                      buttons Down Left Right Up Decision Cancel MouseLeft
+                      MouseRight ShiftKey CtrlKey Digit0..Digit9 Plus Minus
+                      Multiply Divide Decimal, keys F4 F5 F9 F10 F12
+  --screenshot N:FILE after frame N, write the screen as a PNG (repeatable)
+  --dump-state FILE   at exit, write the game state as JSON
+  --seed N            seed the random numbers with N
+  --audio-out FILE    headless: render the sound to a WAV file
+  --help              this text
+  --version           the version
+
+Keys: arrows move, Z/Space/Enter decide, X/Esc cancel, F4 or Alt+Enter full
+screen, F5 window size, F12 restart.
+)";
+}

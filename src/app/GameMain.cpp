@@ -1,0 +1,193 @@
+#include "app/GameMain.h"
+
+#include "app/Helpers.h"
+#include "app/TextCodec.h"
+#include "platform/Platform.h"
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+#include <stdexcept>
+#include <unistd.h>
+
+namespace {
+
+// "잘못된 적 그룹이 지정되었습니다."
+constexpr std::string_view kMsgInvalidTroop =
+    "\xc0\xdf\xb8\xf8\xb5\xc8 \xc0\xfb \xb1\xd7\xb7\xec\xc0\xcc \xc1\xf6\xc1\xa4\xb5\xc7\xbe"
+    "\xfa\xbd\xc0\xb4\xcf\xb4\xd9.";
+
+std::string CannotOpen(const std::string& path) {
+    return "Cannot open file \"" + Utf8ToCp949(path) + "\". No such file or directory";
+}
+
+// The data files are required; their readers report a damaged file themselves.
+void RequireFile(TAssetLookup& assets, const char* name) {
+    const std::string path = assets.GameFile(name);
+    if (access(path.c_str(), R_OK) != 0) {
+        throw std::runtime_error(CannotOpen(path));
+    }
+}
+
+} // namespace
+
+TGameGlobals& GameGlobals() {
+    static TGameGlobals globals;
+    return globals;
+}
+
+TFormQorGameMain::TFormQorGameMain(TPlatform& platform, const TCommandLine& commandLine,
+                                   TAssetLookup& assets)
+    : FPlatform(platform), FCommandLine(commandLine), FAssets(assets), FDraw(platform) {
+    FormCreate();
+}
+
+TFormQorGameMain::~TFormQorGameMain() = default;
+
+void TFormQorGameMain::FormCreate() {
+    FDraw.SetFrameRate(60);
+    FDraw.SetMaxLag(20);
+    FDraw.SetScreenZoom(true);
+    FDraw.SetUseMovie(true);
+
+    TGameGlobals& g = GameGlobals();
+    g.ExeFolder = FAssets.ExeFolder();
+    g.BattleTestMode = FCommandLine.BattleTestMode();
+    g.TestPlayMode = FCommandLine.TestPlayMode();
+    g.ShowLogo = !g.TestPlayMode;
+    g.ShowTitle = FCommandLine.ShowTitle();
+    FDraw.SetScreenMode(FCommandLine.StartInWindow() ? TScreenMode::smWindow
+                                                      : TScreenMode::smFullScreen);
+    g.ExeReadOnly = access(g.ExeFolder.c_str(), W_OK) != 0;
+    FDraw.Initialize();
+
+    std::string folder = g.ExeFolder.substr(0, g.ExeFolder.size() - 1);
+    g.GameFolderName = folder.substr(folder.find_last_of('/') + 1);
+    g.SaveFolder = g.ExeReadOnly ? UserDataFolder() + g.GameFolderName + "/" : g.ExeFolder;
+
+    FGameTitle = ReadIniValue(FAssets.GameFile("ORV_RT.ini"), "ORV_RT", "GameTitle")
+                     .value_or("Untitled");
+    FPlatform.SetTitle(Cp949ToUtf8(FGameTitle));
+}
+
+void TFormQorGameMain::FormShow() {
+    FDraw.Present();
+    if (!FCommandLine.Seed) {
+        SetRandomSeed(FPlatform.Milliseconds() * 2654435761u + static_cast<uint32_t>(getpid()));
+    }
+    FInput = std::make_unique<TMultiInput>(FDraw);
+    RequireFile(FAssets, "ORV_RT.lmt");
+    RequireFile(FAssets, "ORV_RT.ldb");
+    FSystem.Reset();
+    FShown = true;
+}
+
+void TFormQorGameMain::FormCloseQuery() {
+    // Twice, once for each buffer of a flipping display.
+    for (int i = 0; i < 2; ++i) {
+        FDraw.Board().Clear();
+        FDraw.Present();
+    }
+}
+
+void TFormQorGameMain::SetScene(int number, std::unique_ptr<TQorScene> scene) {
+    FScenes.at(number) = std::move(scene);
+}
+
+void TFormQorGameMain::ResetGame() {
+    TVantorBoard& board = FDraw.Board();
+    board.Clear();
+    board.SetBrightness(0);
+    FDraw.Present();
+    FSystem.Reset();
+    for (int s = kSceneField; s <= kSceneGameOver; ++s) {
+        if (FScenes[s]) {
+            FScenes[s]->Reset();
+        }
+    }
+    // Holding F12 keeps the screen black until it is released.
+    while (FDraw.KeyHeld(TKey::F12)) {
+        FDraw.WaitFrame();
+    }
+    for (int i = 0; i < 20; ++i) {
+        FDraw.WaitFrame();
+    }
+    if (GameGlobals().BattleTestMode) {
+        SetupBattleTest();
+    } else {
+        FSystem.Scene = kSceneTitle;
+    }
+}
+
+void TFormQorGameMain::SetupBattleTest() {
+    FSystem.Scene = kSceneBattle;
+    const auto troop = ParseInteger(FCommandLine.Arg(4));
+    const auto formation = ParseInteger(FCommandLine.Arg(5));
+    const auto condition = ParseInteger(FCommandLine.Arg(6));
+    const auto terrain = ParseInteger(FCommandLine.Arg(7));
+    if (!troop || !formation || !condition || !terrain) {
+        throw std::runtime_error(std::string(kMsgInvalidTroop));
+    }
+    FBattleTroop = *troop;
+    FBattleFormation = *formation;
+    FBattleCondition = *condition;
+    FBattleTerrain = *terrain;
+}
+
+void TFormQorGameMain::UpdateScene(int number) {
+    if (number < kSceneCount && FScenes[number]) {
+        FScenes[number]->Update();
+    }
+}
+
+void TFormQorGameMain::VantorDrawMain() {
+    ResetGame();
+    while (!GameGlobals().BattleTestMode || FSystem.Scene == kSceneBattle) {
+        uint8_t scene;
+        do {
+            scene = FSystem.Scene;
+            ++FSystem.FrameCount;
+            FInput->Poll();
+            UpdateScene(scene);
+        } while (FSystem.Scene != scene); // the next scene runs in the same frame period
+        if (FDraw.GetLag() < FDraw.MaxLag() / 2) {
+            if (scene < kSceneCount && FScenes[scene]) {
+                FScenes[scene]->Draw();
+            }
+            FDraw.Present();
+        }
+        FDraw.WaitFrame();
+    }
+    throw EVantorDrawAbort{}; // a battle test ends with its battle
+}
+
+int TFormQorGameMain::Run() {
+    int code = FDraw.Run(
+        [this] {
+            if (!FShown) {
+                FormShow();
+            }
+            VantorDrawMain();
+        },
+        FGameTitle);
+    FormCloseQuery();
+    return code;
+}
+
+void TFormQorGameMain::DumpState(const std::string& path) {
+    using nlohmann::json;
+    json state;
+    state["scene"] = FSystem.Scene;
+    state["frame_count"] = FSystem.FrameCount;
+    json switches = json::array();
+    for (uint8_t s : FSystem.Switches()) {
+        switches.push_back(s != 0);
+    }
+    state["switches"] = switches;
+    state["variables"] = FSystem.Variables();
+    state["frames"] = FDraw.FrameTicks();
+    std::ofstream out(path, std::ios::trunc);
+    out << state.dump(2) << '\n';
+    if (!out) {
+        throw std::runtime_error("cannot write " + path);
+    }
+}

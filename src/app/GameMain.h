@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/AssetLookup.h"
+#include "app/CommandLine.h"
+#include "app/GameScenes.h"
+#include "app/LGD_System.h"
+#include "app/MultiInput.h"
+#include "gfx/VantorDraw.h"
+
+#include <array>
+#include <memory>
+#include <string>
+
+class TPlatform;
+
+// Values of the whole run, written once at start-up.
+struct TGameGlobals {
+    std::string ExeFolder;      // the game folder, ending in '/'
+    bool TestPlayMode = false;
+    bool BattleTestMode = false;
+    bool ShowTitle = true;
+    bool ShowLogo = true;       // cleared by the title scene after the logo was shown once
+    bool ExeReadOnly = false;   // the game folder is not writable: saves go to SaveFolder
+    std::string GameFolderName; // the game folder's own name
+    std::string SaveFolder;     // where save files live, ending in '/'
+};
+TGameGlobals& GameGlobals();
+
+constexpr int kSceneCount = 9;
+enum TSceneNumber : uint8_t {
+    kSceneField, kSceneMenu, kSceneBattle, kSceneShop, kSceneName, kSceneSaveFile, kSceneTitle,
+    kSceneGameOver, kSceneDebug
+};
+
+// The main window: creates every long-lived object in a fixed order, resets the game and runs
+// the frame loop over the scenes.
+class TFormQorGameMain {
+public:
+    TFormQorGameMain(TPlatform& platform, const TCommandLine& commandLine, TAssetLookup& assets);
+    ~TFormQorGameMain();
+
+    // Shows the window, creates the game objects and runs until the program ends.
+    // Returns the exit code.
+    int Run();
+
+    void ResetGame();
+    void SetupBattleTest();
+    void VantorDrawMain();
+    // Writes the state summary of unattended runs as JSON.
+    void DumpState(const std::string& path);
+
+    TVantorDraw& Draw() { return FDraw; }
+    TMultiInput& Input() { return *FInput; }
+    TQorgSystem& System() { return FSystem; }
+    TAssetLookup& Assets() { return FAssets; }
+    const std::string& GameTitle() const { return FGameTitle; }
+    TQorScene* Scene(int number) { return FScenes[number].get(); }
+    void SetScene(int number, std::unique_ptr<TQorScene> scene);
+
+private:
+    void FormCreate();
+    void FormShow();
+    void FormCloseQuery();
+    void UpdateScene(int number);
+
+    TPlatform& FPlatform;
+    const TCommandLine& FCommandLine;
+    TAssetLookup& FAssets;
+    TVantorDraw FDraw;
+    std::unique_ptr<TMultiInput> FInput;
+    TQorgSystem FSystem;
+    std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
+    std::string FGameTitle;
+    bool FShown = false;
+    int32_t FBattleTroop = 0, FBattleFormation = 0, FBattleCondition = 0, FBattleTerrain = 0;
+};

@@ -1,0 +1,84 @@
+// End to end: the player binary run headless on generated games.
+
+#include "support/GameFolder.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+namespace {
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+TProgramResult RunPlayer(const std::vector<std::string>& args, const std::string& env = {}) {
+    return RunProgram(ORV_PLAYER, args, "XDG_CONFIG_HOME=/nonexistent-orv " + env);
+}
+
+} // namespace
+
+TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
+    TTempDir dir;
+    const std::string game = WriteMinimalGame(dir, "game");
+    dir.Write("input.txt", "# walk a little\n5-9 Down\n12 Decision\n");
+    std::string shots[2], dumps[2];
+    for (int run = 0; run < 2; ++run) {
+        const std::string shot = dir.Str() + "shot" + std::to_string(run) + ".png";
+        const std::string dump = dir.Str() + "dump" + std::to_string(run) + ".json";
+        const auto result =
+            RunPlayer({"--headless", "--game", game, "--frames", "60", "--seed", "5", "--input",
+                       dir.Str() + "input.txt", "--screenshot", "40:" + shot, "--dump-state",
+                       dump});
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+        shots[run] = ReadFile(shot);
+        dumps[run] = ReadFile(dump);
+    }
+    EXPECT_EQ(shots[0].substr(0, 8), "\x89PNG\r\n\x1a\n");
+    EXPECT_EQ(shots[0], shots[1]);
+    EXPECT_EQ(dumps[0], dumps[1]);
+    const auto state = nlohmann::json::parse(dumps[0]);
+    EXPECT_EQ(state["frames"], 60);
+    EXPECT_TRUE(state.contains("scene"));
+    EXPECT_TRUE(state["switches"].is_array());
+}
+
+TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
+    TTempDir dir;
+    const std::string game = WriteMinimalGame(dir, "game");
+    const std::string noRtp = dir.Str() + "nortp";
+    dir.Write("nortp/ORV_RT.lmt");
+    dir.Write("nortp/ORV_RT.ldb");
+    const std::string noLdb = WriteMinimalGame(dir, "noldb");
+    std::filesystem::remove(noLdb + "/ORV_RT.ldb");
+    dir.Write("bad-input.txt", "3 Down\nfoo Up\n");
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string says;
+    } cases[] = {
+        {{"--bogus"}, 2, "unknown option --bogus"},
+        {{"--headless", "--game", dir.Str() + "missing"}, 1, "missing"},
+        // No runtime package and no full-package flag: the start could not happen.
+        {{"--headless", "--game", noRtp}, 1, "Velmora"},
+        {{"--headless", "--game", noLdb}, 1, "ORV_RT.ldb"},
+        {{"--headless", "--game", game, "--input", dir.Str() + "bad-input.txt"}, 2,
+         "bad-input.txt:2"},
+        {{"--headless", "--game", game, "BattleTest", "", "Window", "1", "0"}, 1,
+         "Test: 잘못된 적 그룹이 지정되었습니다."},
+        {{"--help"}, 0, "usage: orv-player"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        const auto result = RunPlayer(c.args);
+        EXPECT_EQ(result.ExitCode, c.code) << result.Output;
+        EXPECT_NE(result.Output.find(c.says), std::string::npos) << result.Output;
+    }
+}
