@@ -5,13 +5,12 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <dirent.h>
 #include <fstream>
 #include <ini.h>
 #include <set>
 #include <sys/stat.h>
 #include <vector>
-
-#include <dirent.h>
 
 namespace {
 
@@ -105,10 +104,18 @@ void MakeFolders(const std::string& path) {
 
 } // namespace
 
-std::span<const char* const> ImageExtensions() { return kImageExtensions; }
-std::span<const char* const> MusicExtensions() { return kMusicExtensions; }
-std::span<const char* const> SoundExtensions() { return kSoundExtensions; }
-std::span<const char* const> MovieExtensions() { return kMovieExtensions; }
+std::span<const char* const> ImageExtensions() {
+    return kImageExtensions;
+}
+std::span<const char* const> MusicExtensions() {
+    return kMusicExtensions;
+}
+std::span<const char* const> SoundExtensions() {
+    return kSoundExtensions;
+}
+std::span<const char* const> MovieExtensions() {
+    return kMovieExtensions;
+}
 
 std::optional<std::string> ReadIniValue(const std::string& path, std::string_view section,
                                         std::string_view key) {
@@ -276,8 +283,7 @@ std::string TAssetLookup::FindAssetFile(std::string_view name, std::string_view 
     auto search = [&](const std::string& base) -> std::optional<std::string> {
         for (const char* ext : extensions) {
             for (const auto& spelling : spellings) {
-                const std::string relative =
-                    std::string(folder) + "/" + spelling + "." + ext;
+                const std::string relative = std::string(folder) + "/" + spelling + "." + ext;
                 if (auto found = Resolve(base, relative); found && IsFile(*found)) {
                     return found;
                 }

@@ -16,10 +16,10 @@ const std::map<std::string, TKey, std::less<>>& NamedKeys() {
     static const std::map<std::string, TKey, std::less<>> keys = [] {
         std::map<std::string, TKey, std::less<>> m;
         const char* names[kButtonCount] = {
-            "Down",   "Left",   "Right",  "Up",     "Decision", "Cancel",   "MouseLeft",
-            "MouseRight", "ShiftKey", "CtrlKey", "Digit0", "Digit1", "Digit2", "Digit3",
-            "Digit4", "Digit5", "Digit6", "Digit7", "Digit8", "Digit9", "Plus",
-            "Minus", "Multiply", "Divide", "Decimal"};
+            "Down",       "Left",     "Right",   "Up",     "Decision", "Cancel", "MouseLeft",
+            "MouseRight", "ShiftKey", "CtrlKey", "Digit0", "Digit1",   "Digit2", "Digit3",
+            "Digit4",     "Digit5",   "Digit6",  "Digit7", "Digit8",   "Digit9", "Plus",
+            "Minus",      "Multiply", "Divide",  "Decimal"};
         const auto& map = TMultiInput::DefaultKeyMap();
         for (int b = 0; b < kButtonCount; ++b) {
             m[names[b]] = map[b][0];
@@ -44,7 +44,8 @@ const std::map<std::string, TKey, std::less<>>& NamedKeys() {
 }
 
 bool ParseFrame(const std::string& text, uint64_t& value) {
-    if (text.empty() || text.size() > 18 || text.find_first_not_of("0123456789") != std::string::npos) {
+    if (text.empty() || text.size() > 18 ||
+        text.find_first_not_of("0123456789") != std::string::npos) {
         return false;
     }
     value = std::stoull(text);

@@ -31,7 +31,9 @@ struct TCommandLine {
     bool Version = false;
 
     // Positional argument n (1-based); missing ones read as "".
-    std::string Arg(size_t n) const { return n >= 1 && n <= Positional.size() ? Positional[n - 1] : ""; }
+    std::string Arg(size_t n) const {
+        return n >= 1 && n <= Positional.size() ? Positional[n - 1] : "";
+    }
     bool TestPlayMode() const { return Arg(1) == "TestPlay" || Arg(1) == "BattleTest"; }
     bool BattleTestMode() const { return Arg(1) == "BattleTest"; }
     bool ShowTitle() const { return Arg(2) != "HideTitle"; }

@@ -56,7 +56,7 @@ void TFormQorGameMain::FormCreate() {
     g.ShowLogo = !g.TestPlayMode;
     g.ShowTitle = FCommandLine.ShowTitle();
     FDraw.SetScreenMode(FCommandLine.StartInWindow() ? TScreenMode::smWindow
-                                                      : TScreenMode::smFullScreen);
+                                                     : TScreenMode::smFullScreen);
     g.ExeReadOnly = access(g.ExeFolder.c_str(), W_OK) != 0;
     FDraw.Initialize();
 
@@ -64,8 +64,8 @@ void TFormQorGameMain::FormCreate() {
     g.GameFolderName = folder.substr(folder.find_last_of('/') + 1);
     g.SaveFolder = g.ExeReadOnly ? UserDataFolder() + g.GameFolderName + "/" : g.ExeFolder;
 
-    FGameTitle = ReadIniValue(FAssets.GameFile("ORV_RT.ini"), "ORV_RT", "GameTitle")
-                     .value_or("Untitled");
+    FGameTitle =
+        ReadIniValue(FAssets.GameFile("ORV_RT.ini"), "ORV_RT", "GameTitle").value_or("Untitled");
     FPlatform.SetTitle(Cp949ToUtf8(FGameTitle));
 }
 

@@ -15,7 +15,7 @@ class TPlatform;
 
 // Values of the whole run, written once at start-up.
 struct TGameGlobals {
-    std::string ExeFolder;      // the game folder, ending in '/'
+    std::string ExeFolder; // the game folder, ending in '/'
     bool TestPlayMode = false;
     bool BattleTestMode = false;
     bool ShowTitle = true;
@@ -28,8 +28,15 @@ TGameGlobals& GameGlobals();
 
 constexpr int kSceneCount = 9;
 enum TSceneNumber : uint8_t {
-    kSceneField, kSceneMenu, kSceneBattle, kSceneShop, kSceneName, kSceneSaveFile, kSceneTitle,
-    kSceneGameOver, kSceneDebug
+    kSceneField,
+    kSceneMenu,
+    kSceneBattle,
+    kSceneShop,
+    kSceneName,
+    kSceneSaveFile,
+    kSceneTitle,
+    kSceneGameOver,
+    kSceneDebug
 };
 
 // The main window: creates every long-lived object in a fixed order, resets the game and runs

@@ -47,7 +47,9 @@ void TQorScene::Reset() {
     FNewBoard.Clear();
 }
 
-bool TQorScene::MayDraw() { return FDraw.GetLag() < FDraw.MaxLag() / 2; }
+bool TQorScene::MayDraw() {
+    return FDraw.GetLag() < FDraw.MaxLag() / 2;
+}
 
 void TQorScene::FrameStep() {
     if (MayDraw()) {
@@ -242,9 +244,9 @@ void TQorScene::Transition(bool show, uint8_t type) {
                 } else {
                     const int x = (2 * c.X * i + 160 * (40 - i)) / (40 + i);
                     const int y = (2 * (c.Y - 8) * i + 120 * (40 - i)) / (40 + i);
-                    source = TRect::Bounds(Clamp(x - 160 + 4 * i, 0, 8 * i),
-                                           Clamp(y - 120 + 3 * i, 0, 6 * i), 320 - 8 * i,
-                                           240 - 6 * i);
+                    source =
+                        TRect::Bounds(Clamp(x - 160 + 4 * i, 0, 8 * i),
+                                      Clamp(y - 120 + 3 * i, 0, 6 * i), 320 - 8 * i, 240 - 6 * i);
                 }
                 // A zero-sized source (first frame of showing, last of erasing) leaves the
                 // screen unchanged for that frame.

@@ -17,8 +17,12 @@ std::array<double, 256> MakeTable(double (*fn)(double)) {
 
 } // namespace
 
-uint32_t GetRandomSeed() { return gSeed; }
-void SetRandomSeed(uint32_t seed) { gSeed = seed; }
+uint32_t GetRandomSeed() {
+    return gSeed;
+}
+void SetRandomSeed(uint32_t seed) {
+    gSeed = seed;
+}
 
 int Random(int n) {
     gSeed = gSeed * 0x08088405u + 1u;

@@ -14,4 +14,6 @@ int Random(int n);
 const std::array<double, 256>& SinTable();
 const std::array<double, 256>& CosTable();
 
-constexpr int Clamp(int v, int lo, int hi) { return v < lo ? lo : (v > hi ? hi : v); }
+constexpr int Clamp(int v, int lo, int hi) {
+    return v < lo ? lo : (v > hi ? hi : v);
+}

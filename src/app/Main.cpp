@@ -95,9 +95,9 @@ int main(int argc, char** argv) {
                 headless->SetAudioOut(*line.AudioOut);
             }
         } else {
-            const std::string title = Cp949ToUtf8(
-                ReadIniValue(assets.GameFile("ORV_RT.ini"), "ORV_RT", "GameTitle")
-                    .value_or("Untitled"));
+            const std::string title =
+                Cp949ToUtf8(ReadIniValue(assets.GameFile("ORV_RT.ini"), "ORV_RT", "GameTitle")
+                                .value_or("Untitled"));
             platform = std::make_unique<TSdlPlatform>(
                 title, line.StartInWindow() ? TDisplayMode::Window2x : TDisplayMode::FullScreen);
         }

@@ -59,24 +59,35 @@ TButtons TMultiInput::KeyButtons(const TDeviceState& state, const TKeySet& keys)
             }
         }
     }
-    if (keys[KeyIndex(TKey::Shift)]) s |= ButtonBit(TButton::ShiftKey);
-    if (keys[KeyIndex(TKey::Ctrl)]) s |= ButtonBit(TButton::CtrlKey);
+    if (keys[KeyIndex(TKey::Shift)])
+        s |= ButtonBit(TButton::ShiftKey);
+    if (keys[KeyIndex(TKey::Ctrl)])
+        s |= ButtonBit(TButton::CtrlKey);
     return s;
 }
 
 TButtons TMultiInput::ButtonsOf(const TDeviceState& state) const {
     TButtons s = KeyButtons(state, state.Held);
     if (state.PadAvailable) {
-        if (state.PadX < -kPadMargin) s |= ButtonBit(TButton::Left);
-        if (state.PadX > kPadMargin) s |= ButtonBit(TButton::Right);
-        if (state.PadY < -kPadMargin) s |= ButtonBit(TButton::Up);
-        if (state.PadY > kPadMargin) s |= ButtonBit(TButton::Down);
-        if (state.PadButtons & 0b101) s |= ButtonBit(TButton::Decision);     // buttons 1 and 3
-        if (state.PadButtons & 0b010) s |= ButtonBit(TButton::Cancel);       // button 2
-        if (state.PadButtons & 0b111000) s |= ButtonBit(TButton::ShiftKey);  // buttons 4 to 6
+        if (state.PadX < -kPadMargin)
+            s |= ButtonBit(TButton::Left);
+        if (state.PadX > kPadMargin)
+            s |= ButtonBit(TButton::Right);
+        if (state.PadY < -kPadMargin)
+            s |= ButtonBit(TButton::Up);
+        if (state.PadY > kPadMargin)
+            s |= ButtonBit(TButton::Down);
+        if (state.PadButtons & 0b101)
+            s |= ButtonBit(TButton::Decision); // buttons 1 and 3
+        if (state.PadButtons & 0b010)
+            s |= ButtonBit(TButton::Cancel); // button 2
+        if (state.PadButtons & 0b111000)
+            s |= ButtonBit(TButton::ShiftKey); // buttons 4 to 6
     }
-    if (state.MouseLeft) s |= ButtonBit(TButton::MouseLeft);
-    if (state.MouseRight) s |= ButtonBit(TButton::MouseRight);
+    if (state.MouseLeft)
+        s |= ButtonBit(TButton::MouseLeft);
+    if (state.MouseRight)
+        s |= ButtonBit(TButton::MouseRight);
     return s;
 }
 
@@ -106,10 +117,14 @@ void TMultiInput::Poll() {
     }
 
     int dy = 0, dx = 0;
-    if (IsHeld(TButton::Down)) ++dy;
-    if (IsHeld(TButton::Up)) --dy;
-    if (IsHeld(TButton::Left)) --dx;
-    if (IsHeld(TButton::Right)) ++dx;
+    if (IsHeld(TButton::Down))
+        ++dy;
+    if (IsHeld(TButton::Up))
+        --dy;
+    if (IsHeld(TButton::Left))
+        --dx;
+    if (IsHeld(TButton::Right))
+        ++dx;
     if (dx != 0 && dy != 0) {
         if (FHorizontalLast) {
             dx = 0;

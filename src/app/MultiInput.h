@@ -9,14 +9,38 @@ class TVantorDraw;
 
 // The 25 logical buttons; the values are bit numbers in the button sets.
 enum class TButton : uint8_t {
-    Down, Left, Right, Up, Decision, Cancel, MouseLeft, MouseRight, ShiftKey, CtrlKey,
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-    Plus, Minus, Multiply, Divide, Decimal,
+    Down,
+    Left,
+    Right,
+    Up,
+    Decision,
+    Cancel,
+    MouseLeft,
+    MouseRight,
+    ShiftKey,
+    CtrlKey,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    Plus,
+    Minus,
+    Multiply,
+    Divide,
+    Decimal,
     Count
 };
 constexpr int kButtonCount = static_cast<int>(TButton::Count);
 using TButtons = uint32_t;
-constexpr TButtons ButtonBit(TButton b) { return TButtons{1} << static_cast<int>(b); }
+constexpr TButtons ButtonBit(TButton b) {
+    return TButtons{1} << static_cast<int>(b);
+}
 
 // Turns keyboard, game pad and mouse into the logical buttons, with a snapshot per frame.
 class TMultiInput {

@@ -12,20 +12,91 @@
 // Keys by position (scan code), so the key table works on any keyboard layout.
 enum class TKey : uint8_t {
     None,
-    Up, Down, Left, Right,
-    Space, Enter, Escape, Insert, Tab, Backspace,
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-    Kp0, Kp1, Kp2, Kp3, Kp4, Kp5, Kp6, Kp7, Kp8, Kp9,
-    KpPlus, KpMinus, KpMultiply, KpDivide, KpDecimal, KpEnter,
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Shift, Ctrl, Alt,
-    F1, F2, F3, F4, F5, F6, F7, F8, F9, F10, F11, F12,
+    Up,
+    Down,
+    Left,
+    Right,
+    Space,
+    Enter,
+    Escape,
+    Insert,
+    Tab,
+    Backspace,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    Kp0,
+    Kp1,
+    Kp2,
+    Kp3,
+    Kp4,
+    Kp5,
+    Kp6,
+    Kp7,
+    Kp8,
+    Kp9,
+    KpPlus,
+    KpMinus,
+    KpMultiply,
+    KpDivide,
+    KpDecimal,
+    KpEnter,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Shift,
+    Ctrl,
+    Alt,
+    F1,
+    F2,
+    F3,
+    F4,
+    F5,
+    F6,
+    F7,
+    F8,
+    F9,
+    F10,
+    F11,
+    F12,
     Count
 };
 constexpr size_t kKeyCount = static_cast<size_t>(TKey::Count);
 using TKeySet = std::bitset<kKeyCount>;
 
-constexpr size_t KeyIndex(TKey key) { return static_cast<size_t>(key); }
+constexpr size_t KeyIndex(TKey key) {
+    return static_cast<size_t>(key);
+}
 
 // Devices as sampled by the platform. Key-down events are collected into PressedSince as they
 // arrive, so a press released before the next read still counts.
@@ -33,8 +104,8 @@ struct TDeviceState {
     TKeySet Held;
     TKeySet PressedSince;
     bool PadAvailable = false;
-    int PadX = 0, PadY = 0;     // -32768..32767, 0 centre
-    uint32_t PadButtons = 0;    // bit n: button n + 1
+    int PadX = 0, PadY = 0;  // -32768..32767, 0 centre
+    uint32_t PadButtons = 0; // bit n: button n + 1
     bool MouseLeft = false, MouseRight = false;
 };
 
@@ -52,9 +123,9 @@ constexpr int kAudioRate = 44100;
 
 // What happened since the last pump: window events and the key-downs the display frame handles.
 struct TPlatformEvents {
-    bool Quit = false;      // the window was closed (Alt+F4 included)
-    TKeySet KeyDowns;       // keys that went down while Alt was not held
-    bool AltEnter = false;  // Enter went down while Alt was held
+    bool Quit = false;     // the window was closed (Alt+F4 included)
+    TKeySet KeyDowns;      // keys that went down while Alt was not held
+    bool AltEnter = false; // Enter went down while Alt was held
 };
 
 class TPlatform {

@@ -11,13 +11,16 @@ class TSettingsHome {
 public:
     explicit TSettingsHome(const TTempDir& dir) {
         const char* old = std::getenv("XDG_CONFIG_HOME");
-        if (old) FOld = old;
+        if (old)
+            FOld = old;
         FHad = old != nullptr;
         setenv("XDG_CONFIG_HOME", (dir.Str() + "config").c_str(), 1);
     }
     ~TSettingsHome() {
-        if (FHad) setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
-        else unsetenv("XDG_CONFIG_HOME");
+        if (FHad)
+            setenv("XDG_CONFIG_HOME", FOld.c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
     }
 
 private:

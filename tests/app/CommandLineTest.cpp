@@ -46,9 +46,14 @@ TEST(TCommandLine, ReadsTheOptions) {
 }
 
 TEST(TCommandLine, RefusesWhatItCannotUnderstand) {
-    const std::vector<std::vector<std::string>> bad = {
-        {"--bogus"}, {"--frames"}, {"--frames", "x"}, {"--frames=-1"}, {"--screenshot", "5"},
-        {"--screenshot", "a:b"}, {"--seed", "99999999999"}, {"--headless=yes"}};
+    const std::vector<std::vector<std::string>> bad = {{"--bogus"},
+                                                       {"--frames"},
+                                                       {"--frames", "x"},
+                                                       {"--frames=-1"},
+                                                       {"--screenshot", "5"},
+                                                       {"--screenshot", "a:b"},
+                                                       {"--seed", "99999999999"},
+                                                       {"--headless=yes"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_THROW(ParseCommandLine(args), EUsageError);
@@ -59,10 +64,17 @@ TEST(ParseInteger, TakesDecimalAndDollarHex) {
     const struct {
         const char* text;
         std::optional<int32_t> value;
-    } cases[] = {{"12", 12},         {"-7", -7},     {"$1F", 31},        {"$FFFFFFFF", -1},
-                 {"2147483647", 2147483647},         {"2147483648", std::nullopt},
-                 {"-2147483648", INT32_MIN},         {"", std::nullopt}, {"1x", std::nullopt},
-                 {" 1", std::nullopt},               {"$", std::nullopt}};
+    } cases[] = {{"12", 12},
+                 {"-7", -7},
+                 {"$1F", 31},
+                 {"$FFFFFFFF", -1},
+                 {"2147483647", 2147483647},
+                 {"2147483648", std::nullopt},
+                 {"-2147483648", INT32_MIN},
+                 {"", std::nullopt},
+                 {"1x", std::nullopt},
+                 {" 1", std::nullopt},
+                 {"$", std::nullopt}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         EXPECT_EQ(ParseInteger(c.text), c.value);

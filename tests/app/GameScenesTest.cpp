@@ -42,7 +42,8 @@ struct TSceneRig {
     }
     bool All(uint16_t colour) const {
         for (uint16_t p : const_cast<TVantorDraw&>(draw).Board().Pixels()) {
-            if (p != colour) return false;
+            if (p != colour)
+                return false;
         }
         return true;
     }
@@ -96,7 +97,8 @@ TEST(TQorScene, CrossFadeWeighsOldAndNew) {
     // Frame 21 is i = 20: e = 128, h = 128: (128 * 0 + 129 * 31) div 256 = 15.
     uint16_t seen = 0;
     rig.draw.OnFrame = [&](uint64_t frame) {
-        if (frame == 21) seen = rig.draw.Board().Pixels()[0];
+        if (frame == 21)
+            seen = rig.draw.Board().Pixels()[0];
     };
     rig.scene.CrossFade();
     EXPECT_EQ(seen >> 11, 15);

@@ -76,16 +76,22 @@ TEST(TMultiInput, DirectionFollowsTheAxisPressedLast) {
         std::vector<TKey> down, up;
         int direction;
     } steps[] = {
-        {{TKey::Up}, {}, 8},        {{TKey::Left}, {}, 4},   {{}, {TKey::Left}, 8},
-        {{TKey::Down}, {}, 0},      {{}, {TKey::Up, TKey::Down}, 0},
+        {{TKey::Up}, {}, 8},
+        {{TKey::Left}, {}, 4},
+        {{}, {TKey::Left}, 8},
+        {{TKey::Down}, {}, 0},
+        {{}, {TKey::Up, TKey::Down}, 0},
         {{TKey::Right, TKey::Down}, {}, 6}, // from nothing to a diagonal: horizontal wins
-        {{}, {TKey::Right}, 2},     {{TKey::Left}, {}, 4},
+        {{}, {TKey::Right}, 2},
+        {{TKey::Left}, {}, 4},
     };
     int n = 0;
     for (const auto& s : steps) {
         SCOPED_TRACE(n++);
-        for (TKey k : s.down) rig.Hold(k);
-        for (TKey k : s.up) rig.Hold(k, false);
+        for (TKey k : s.down)
+            rig.Hold(k);
+        for (TKey k : s.up)
+            rig.Hold(k, false);
         rig.input.Poll();
         EXPECT_EQ(rig.input.Direction(), s.direction);
     }

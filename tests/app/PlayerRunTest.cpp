@@ -33,10 +33,9 @@ TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
     for (int run = 0; run < 2; ++run) {
         const std::string shot = dir.Str() + "shot" + std::to_string(run) + ".png";
         const std::string dump = dir.Str() + "dump" + std::to_string(run) + ".json";
-        const auto result =
-            RunPlayer({"--headless", "--game", game, "--frames", "60", "--seed", "5", "--input",
-                       dir.Str() + "input.txt", "--screenshot", "40:" + shot, "--dump-state",
-                       dump});
+        const auto result = RunPlayer({"--headless", "--game", game, "--frames", "60", "--seed",
+                                       "5", "--input", dir.Str() + "input.txt", "--screenshot",
+                                       "40:" + shot, "--dump-state", dump});
         ASSERT_EQ(result.ExitCode, 0) << result.Output;
         shots[run] = ReadFile(shot);
         dumps[run] = ReadFile(dump);
@@ -69,9 +68,11 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
         // No runtime package and no full-package flag: the start could not happen.
         {{"--headless", "--game", noRtp}, 1, "Velmora"},
         {{"--headless", "--game", noLdb}, 1, "ORV_RT.ldb"},
-        {{"--headless", "--game", game, "--input", dir.Str() + "bad-input.txt"}, 2,
+        {{"--headless", "--game", game, "--input", dir.Str() + "bad-input.txt"},
+         2,
          "bad-input.txt:2"},
-        {{"--headless", "--game", game, "BattleTest", "", "Window", "1", "0"}, 1,
+        {{"--headless", "--game", game, "BattleTest", "", "Window", "1", "0"},
+         1,
          "Test: 잘못된 적 그룹이 지정되었습니다."},
         {{"--help"}, 0, "usage: orv-player"},
     };
@@ -81,4 +82,19 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
         EXPECT_EQ(result.ExitCode, c.code) << result.Output;
         EXPECT_NE(result.Output.find(c.says), std::string::npos) << result.Output;
     }
+}
+
+TEST(PlayerRun, OpensARealWindowAndPresentsFrames) {
+    if (RunProgram("sh", {"-c", "command -v xvfb-run"}).ExitCode != 0) {
+        GTEST_SKIP() << "xvfb-run is not installed";
+    }
+    TTempDir dir;
+    const std::string game = WriteMinimalGame(dir, "game");
+    const std::string shot = dir.Str() + "window.png";
+    const auto result = RunProgram("xvfb-run",
+                                   {"-a", "-s", "-screen 0 800x600x24", ORV_PLAYER, "--game", game,
+                                    "--window", "--frames", "90", "--screenshot", "60:" + shot},
+                                   "XDG_CONFIG_HOME=/nonexistent-orv SDL_AUDIODRIVER=dummy");
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    EXPECT_EQ(ReadFile(shot).substr(0, 4), "\x89PNG");
 }

@@ -18,7 +18,7 @@ TEST(TVantorDraw, ReleasesFramesOnTheScheduleOfEachSecond) {
         const int second = frame / 60, k = frame % 60;
         const uint32_t due = 1000 * second + (k == 0 ? 0 : static_cast<uint32_t>(k * 1000 / 60));
         EXPECT_EQ(draw.ElapsedTime(), due + 1);
-        EXPECT_EQ(draw.GetLag(), 0);
+        EXPECT_EQ(draw.GetLag(), -1); // the next frame is not due yet
     }
     EXPECT_EQ(draw.FrameTicks(), 130u);
 }
@@ -37,7 +37,7 @@ TEST(TVantorDraw, DropsABacklogLongerThanMaxLag) {
     EXPECT_EQ(draw.ElapsedTime(), before + 1);
     platform.Delay(1000); // a stall: the schedule restarts from now
     draw.WaitFrame();
-    EXPECT_EQ(draw.GetLag(), 0);
+    EXPECT_EQ(draw.GetLag(), -1);
 }
 
 TEST(TVantorDraw, RoundsLagHalvesToEvenAndClampsSettings) {

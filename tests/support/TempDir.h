@@ -27,8 +27,8 @@ public:
     std::string Write(const std::string& relative, std::string_view content = {}) const {
         const auto path = FPath / relative;
         std::filesystem::create_directories(path.parent_path());
-        std::ofstream(path, std::ios::binary).write(content.data(),
-                                                    static_cast<std::streamsize>(content.size()));
+        std::ofstream(path, std::ios::binary)
+            .write(content.data(), static_cast<std::streamsize>(content.size()));
         return path.string();
     }
 

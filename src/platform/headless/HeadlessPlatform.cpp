@@ -35,9 +35,13 @@ void WriteWavHeader(std::FILE* f, uint32_t frames) {
 
 THeadlessPlatform::THeadlessPlatform() = default;
 
-THeadlessPlatform::~THeadlessPlatform() { FinishWav(); }
+THeadlessPlatform::~THeadlessPlatform() {
+    FinishWav();
+}
 
-void THeadlessPlatform::Present(std::span<const uint16_t>) { ++FPresents; }
+void THeadlessPlatform::Present(std::span<const uint16_t>) {
+    ++FPresents;
+}
 
 void THeadlessPlatform::PumpEvents(TPlatformEvents& events) {
     if (FQuitRequested) {
