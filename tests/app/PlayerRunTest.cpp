@@ -19,6 +19,8 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
+bool HavePlayer() { return std::string(ORV_PLAYER).size() > 0; }
+
 TProgramResult RunPlayer(const std::vector<std::string>& args, const std::string& env = {}) {
     return RunProgram(ORV_PLAYER, args, "XDG_CONFIG_HOME=/nonexistent-orv " + env);
 }
@@ -26,6 +28,9 @@ TProgramResult RunPlayer(const std::vector<std::string>& args, const std::string
 } // namespace
 
 TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
+    if (!HavePlayer()) {
+        GTEST_SKIP() << "built without the player";
+    }
     TTempDir dir;
     const std::string game = WriteMinimalGame(dir, "game");
     dir.Write("input.txt", "# walk a little\n5-9 Down\n12 Decision\n");
@@ -50,6 +55,9 @@ TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
 }
 
 TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
+    if (!HavePlayer()) {
+        GTEST_SKIP() << "built without the player";
+    }
     TTempDir dir;
     const std::string game = WriteMinimalGame(dir, "game");
     const std::string noRtp = dir.Str() + "nortp";
@@ -85,6 +93,9 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
 }
 
 TEST(PlayerRun, OpensARealWindowAndPresentsFrames) {
+    if (!HavePlayer()) {
+        GTEST_SKIP() << "built without the player";
+    }
     if (RunProgram("sh", {"-c", "command -v xvfb-run"}).ExitCode != 0) {
         GTEST_SKIP() << "xvfb-run is not installed";
     }
