@@ -1,0 +1,27 @@
+#pragma once
+
+#include "data/Catalog.h"
+
+#include <cstdint>
+#include <nlohmann/json_fwd.hpp>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// The text form of records and lists, for tools. Field names come from each record's chunk
+// table; a key the writer would leave out may be missing (it then takes the writer's default).
+// Reserved keys: "id" (list items), "__unknown" (chunks the record does not know, by id, as hex)
+// and "__raw" (the record's own bytes, which win over the fields when building).
+nlohmann::json RecordToJson(TCatalogBaseItem& record);
+void RecordFromJson(TCatalogBaseItem& record, const nlohmann::json& json);
+// An array of item objects, each with its "id".
+nlohmann::json CatalogToJson(TCatalog& list);
+void CatalogFromJson(TCatalog& list, const nlohmann::json& json);
+
+// A CP949 text as a JSON string, or as {"hex": "..."} when it would not survive the conversion.
+nlohmann::json TextToJson(std::string_view cp949);
+std::string TextFromJson(const nlohmann::json& json);
+
+std::string BytesToHex(std::span<const uint8_t> bytes);
+std::vector<uint8_t> HexToBytes(std::string_view hex); // throws on a malformed string
