@@ -9,6 +9,8 @@ bash scripts/setup.sh
 jobs=$(nproc)
 fuzz_seconds=${ORV_FUZZ_SECONDS:-20}
 export CCACHE_DIR=${CCACHE_DIR:-$HOME/.cache/orv-ccache}
+# Hits across clones in other folders.
+export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
 export CTEST_OUTPUT_ON_FAILURE=1
 
 echo "== format"
