@@ -1,1 +1,635 @@
-// placeholder
+#include "platform/sdl/SdlPlatform.h"
+
+#include <SDL.h>
+#include <algorithm>
+#include <bitset>
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+
+namespace {
+
+constexpr int kBoardWidth = 320;
+constexpr int kBoardHeight = 240;
+constexpr size_t kBoardPixels = static_cast<size_t>(kBoardWidth) * kBoardHeight;
+constexpr int kAudioBufferFrames = 1024;
+
+struct TSdlDeleter {
+    void operator()(SDL_Window* p) const { SDL_DestroyWindow(p); }
+    void operator()(SDL_Renderer* p) const { SDL_DestroyRenderer(p); }
+    void operator()(SDL_Texture* p) const { SDL_DestroyTexture(p); }
+    void operator()(SDL_GameController* p) const { SDL_GameControllerClose(p); }
+    void operator()(SDL_Joystick* p) const { SDL_JoystickClose(p); }
+};
+
+template <typename T> using TSdlPtr = std::unique_ptr<T, TSdlDeleter>;
+
+[[noreturn]] void ThrowSdlError() {
+    throw std::runtime_error(SDL_GetError());
+}
+
+// Starts SDL's video; the first member of the platform's state, so SDL is shut down last and also
+// when a later step of the constructor throws.
+struct TSdlSession {
+    TSdlSession() {
+        if (SDL_Init(SDL_INIT_VIDEO) != 0) {
+            ThrowSdlError();
+        }
+    }
+    ~TSdlSession() { SDL_Quit(); }
+    TSdlSession(const TSdlSession&) = delete;
+    TSdlSession& operator=(const TSdlSession&) = delete;
+};
+
+TKey Offset(TKey first, int n) {
+    return static_cast<TKey>(static_cast<int>(first) + n);
+}
+
+// Keys by position, so the key table means the same keys on every layout.
+TKey KeyFromScancode(SDL_Scancode sc) {
+    if (sc >= SDL_SCANCODE_A && sc <= SDL_SCANCODE_Z) {
+        return Offset(TKey::A, sc - SDL_SCANCODE_A);
+    }
+    if (sc >= SDL_SCANCODE_1 && sc <= SDL_SCANCODE_9) {
+        return Offset(TKey::Digit1, sc - SDL_SCANCODE_1);
+    }
+    if (sc >= SDL_SCANCODE_KP_1 && sc <= SDL_SCANCODE_KP_9) {
+        return Offset(TKey::Kp1, sc - SDL_SCANCODE_KP_1);
+    }
+    if (sc >= SDL_SCANCODE_F1 && sc <= SDL_SCANCODE_F12) {
+        return Offset(TKey::F1, sc - SDL_SCANCODE_F1);
+    }
+    switch (sc) {
+    case SDL_SCANCODE_0:
+        return TKey::Digit0;
+    case SDL_SCANCODE_KP_0:
+        return TKey::Kp0;
+    case SDL_SCANCODE_UP:
+        return TKey::Up;
+    case SDL_SCANCODE_DOWN:
+        return TKey::Down;
+    case SDL_SCANCODE_LEFT:
+        return TKey::Left;
+    case SDL_SCANCODE_RIGHT:
+        return TKey::Right;
+    case SDL_SCANCODE_SPACE:
+        return TKey::Space;
+    case SDL_SCANCODE_RETURN:
+    case SDL_SCANCODE_RETURN2:
+        return TKey::Enter;
+    case SDL_SCANCODE_KP_ENTER:
+        return TKey::KpEnter;
+    case SDL_SCANCODE_ESCAPE:
+        return TKey::Escape;
+    case SDL_SCANCODE_INSERT:
+        return TKey::Insert;
+    case SDL_SCANCODE_TAB:
+        return TKey::Tab;
+    case SDL_SCANCODE_BACKSPACE:
+        return TKey::Backspace;
+    case SDL_SCANCODE_KP_PLUS:
+        return TKey::KpPlus;
+    case SDL_SCANCODE_KP_MINUS:
+        return TKey::KpMinus;
+    case SDL_SCANCODE_KP_MULTIPLY:
+        return TKey::KpMultiply;
+    case SDL_SCANCODE_KP_DIVIDE:
+        return TKey::KpDivide;
+    case SDL_SCANCODE_KP_PERIOD:
+    case SDL_SCANCODE_KP_DECIMAL:
+        return TKey::KpDecimal;
+    case SDL_SCANCODE_LSHIFT:
+    case SDL_SCANCODE_RSHIFT:
+        return TKey::Shift;
+    case SDL_SCANCODE_LCTRL:
+    case SDL_SCANCODE_RCTRL:
+        return TKey::Ctrl;
+    case SDL_SCANCODE_LALT:
+    case SDL_SCANCODE_RALT:
+        return TKey::Alt;
+    default:
+        return TKey::None;
+    }
+}
+
+void WindowSize(TDisplayMode mode, int& w, int& h) {
+    const int factor = mode == TDisplayMode::Window1x ? 1 : 2;
+    w = kBoardWidth * factor;
+    h = kBoardHeight * factor;
+}
+
+bool AudioDisabledByEnvironment() {
+    const char* ci = std::getenv("CI");
+    return (ci && std::strcmp(ci, "true") == 0) || std::getenv("ORV_NO_AUDIO");
+}
+
+// Error texts break lines with \r; a message box wants \n.
+std::string BoxText(std::string_view text) {
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r') {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            out += text[i];
+        }
+    }
+    return out;
+}
+
+std::string OneLine(std::string_view text) {
+    std::string out(text);
+    std::replace_if(
+        out.begin(), out.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    return out;
+}
+
+} // namespace
+
+TRect IntegerScaleRect(int outW, int outH) {
+    if (outW <= 0 || outH <= 0) {
+        return {};
+    }
+    const int factor = std::min(outW / kBoardWidth, outH / kBoardHeight);
+    int w = 0;
+    int h = 0;
+    if (factor >= 1) {
+        w = kBoardWidth * factor;
+        h = kBoardHeight * factor;
+    } else if (int64_t{outW} * 3 <= int64_t{outH} * 4) {
+        w = outW;
+        h = outW * 3 / 4;
+    } else {
+        h = outH;
+        w = outH * 4 / 3;
+    }
+    return TRect::Bounds((outW - w) / 2, (outH - h) / 2, w, h);
+}
+
+struct TSdlPlatform::TImpl {
+    TSdlSession Session;
+    TSdlPtr<SDL_Window> Window;
+    TSdlPtr<SDL_Renderer> Renderer;
+    TSdlPtr<SDL_Texture> Texture;
+    // Software rendering only: the board widened to the window's format, so that the scaled copy
+    // is a same-format stretch instead of SDL's slow per-pixel converting blit.
+    TSdlPtr<SDL_Texture> Staging;
+    bool SoftwareRenderer = false;
+    TDisplayMode Mode = TDisplayMode::Window2x;
+    TDisplayMode WindowMode = TDisplayMode::Window2x; // the one to return to from full screen
+    TRect LastRect;
+
+    bool Active = true;
+    TPlatformEvents Pending; // kept until the next PumpEvents
+    TKeySet Held;
+    TKeySet PressedSince;
+    std::bitset<SDL_NUM_SCANCODES> ScanHeld; // left and right Shift share one key
+    bool MouseLeft = false;
+    bool MouseRight = false;
+
+    bool PadSystem = false;
+    TSdlPtr<SDL_GameController> Controller;
+    TSdlPtr<SDL_Joystick> Joystick; // only for devices SDL knows no controller mapping for
+    SDL_JoystickID PadId = -1;
+
+    bool AudioTried = false;
+    SDL_AudioDeviceID AudioDevice = 0;
+    TAudioSource* Source = nullptr; // read by the audio thread under the device lock
+
+    ~TImpl() {
+        if (AudioDevice != 0) {
+            SDL_CloseAudioDevice(AudioDevice);
+        }
+        Controller.reset();
+        Joystick.reset();
+    }
+
+    void CreateTexture() {
+        Texture.reset(SDL_CreateTexture(Renderer.get(), SDL_PIXELFORMAT_RGB565,
+                                        SDL_TEXTUREACCESS_STREAMING, kBoardWidth, kBoardHeight));
+        if (!Texture) {
+            ThrowSdlError();
+        }
+        Staging.reset();
+        if (SoftwareRenderer) {
+            // Without it the plain converting copy still works, only slower.
+            Staging.reset(SDL_CreateTexture(Renderer.get(), SDL_GetWindowPixelFormat(Window.get()),
+                                            SDL_TEXTUREACCESS_TARGET, kBoardWidth, kBoardHeight));
+        }
+    }
+
+    // The texture to stretch onto the output: the board itself, or its widened copy.
+    SDL_Texture* PictureToStretch(bool scaled) {
+        if (!scaled || !Staging) {
+            return Texture.get();
+        }
+        SDL_Renderer* r = Renderer.get();
+        if (SDL_SetRenderTarget(r, Staging.get()) != 0) {
+            return Texture.get();
+        }
+        const bool copied = SDL_RenderCopy(r, Texture.get(), nullptr, nullptr) == 0;
+        SDL_SetRenderTarget(r, nullptr);
+        return copied ? Staging.get() : Texture.get();
+    }
+
+    void SetActive(bool active) {
+        Active = active;
+        if (!active) {
+            Held.reset();
+            PressedSince.reset();
+            ScanHeld.reset();
+            MouseLeft = false;
+            MouseRight = false;
+        }
+        SDL_ShowCursor(active ? SDL_DISABLE : SDL_ENABLE);
+    }
+
+    void OpenPad(int index) {
+        if (SDL_IsGameController(index)) {
+            Controller.reset(SDL_GameControllerOpen(index));
+            if (Controller) {
+                PadId = SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(Controller.get()));
+                return;
+            }
+        }
+        Joystick.reset(SDL_JoystickOpen(index));
+        if (Joystick) {
+            PadId = SDL_JoystickInstanceID(Joystick.get());
+        }
+    }
+
+    void OpenFirstPad() {
+        for (int i = 0; i < SDL_NumJoysticks() && !Controller && !Joystick; ++i) {
+            OpenPad(i);
+        }
+    }
+
+    void ClosePad() {
+        Controller.reset();
+        Joystick.reset();
+        PadId = -1;
+    }
+
+    void KeyDown(const SDL_KeyboardEvent& key) {
+        const TKey k = KeyFromScancode(key.keysym.scancode);
+        if (key.repeat != 0 || k == TKey::None) {
+            return;
+        }
+        ScanHeld.set(key.keysym.scancode);
+        Held.set(KeyIndex(k));
+        PressedSince.set(KeyIndex(k));
+        const bool alt = Held.test(KeyIndex(TKey::Alt)) || (key.keysym.mod & KMOD_ALT) != 0;
+        if (alt) {
+            if (k == TKey::Enter || k == TKey::KpEnter) {
+                Pending.AltEnter = true;
+            }
+        } else {
+            Pending.KeyDowns.set(KeyIndex(k));
+        }
+    }
+
+    void KeyUp(const SDL_KeyboardEvent& key) {
+        const TKey k = KeyFromScancode(key.keysym.scancode);
+        if (k == TKey::None) {
+            return;
+        }
+        ScanHeld.reset(key.keysym.scancode);
+        bool stillHeld = false; // the other Shift, Ctrl or Alt may still be down
+        for (size_t sc = 0; sc < ScanHeld.size() && !stillHeld; ++sc) {
+            stillHeld = ScanHeld.test(sc) && KeyFromScancode(static_cast<SDL_Scancode>(sc)) == k;
+        }
+        Held.set(KeyIndex(k), stillHeld);
+    }
+
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_QUIT:
+            Pending.Quit = true;
+            break;
+        case SDL_WINDOWEVENT:
+            if (e.window.windowID != SDL_GetWindowID(Window.get())) {
+                break;
+            }
+            if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+                SetActive(true);
+            } else if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+                SetActive(false);
+            } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                Pending.Quit = true;
+            }
+            break;
+        case SDL_KEYDOWN:
+            if (e.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                KeyDown(e.key);
+            }
+            break;
+        case SDL_KEYUP:
+            if (e.key.keysym.scancode < SDL_NUM_SCANCODES) {
+                KeyUp(e.key);
+            }
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: {
+            const bool down = e.type == SDL_MOUSEBUTTONDOWN;
+            if (e.button.button == SDL_BUTTON_LEFT) {
+                MouseLeft = down;
+            } else if (e.button.button == SDL_BUTTON_RIGHT) {
+                MouseRight = down;
+            }
+            break;
+        }
+        case SDL_JOYDEVICEADDED:
+            if (PadSystem && !Controller && !Joystick) {
+                OpenPad(e.jdevice.which);
+            }
+            break;
+        case SDL_JOYDEVICEREMOVED:
+            if (PadSystem && e.jdevice.which == PadId) {
+                ClosePad();
+                OpenFirstPad();
+            }
+            break;
+        case SDL_RENDER_DEVICE_RESET:
+            CreateTexture();
+            break;
+        default:
+            break;
+        }
+    }
+
+    void Drain() {
+        SDL_Event e;
+        while (SDL_PollEvent(&e) == 1) {
+            Handle(e);
+        }
+    }
+
+    void ReadPad(TDeviceState& state) const {
+        state.PadAvailable = Controller || Joystick;
+        state.PadX = 0;
+        state.PadY = 0;
+        state.PadButtons = 0;
+        int dx = 0;
+        int dy = 0;
+        if (Controller) {
+            SDL_GameController* c = Controller.get();
+            state.PadX = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTX);
+            state.PadY = SDL_GameControllerGetAxis(c, SDL_CONTROLLER_AXIS_LEFTY);
+            dx = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_RIGHT) -
+                 SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            dy = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN) -
+                 SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
+            // Bit n is joystick button n + 1: 1 and 3 decide, 2 cancels, 4 to 6 act as Shift.
+            const SDL_GameControllerButton order[] = {SDL_CONTROLLER_BUTTON_A,
+                                                      SDL_CONTROLLER_BUTTON_B,
+                                                      SDL_CONTROLLER_BUTTON_X,
+                                                      SDL_CONTROLLER_BUTTON_Y,
+                                                      SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                      SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+            for (size_t bit = 0; bit < std::size(order); ++bit) {
+                if (SDL_GameControllerGetButton(c, order[bit])) {
+                    state.PadButtons |= 1u << bit;
+                }
+            }
+        } else if (Joystick) {
+            SDL_Joystick* j = Joystick.get();
+            if (SDL_JoystickNumAxes(j) >= 2) {
+                state.PadX = SDL_JoystickGetAxis(j, 0);
+                state.PadY = SDL_JoystickGetAxis(j, 1);
+            }
+            if (SDL_JoystickNumHats(j) >= 1) {
+                const Uint8 hat = SDL_JoystickGetHat(j, 0);
+                dx = ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
+                dy = ((hat & SDL_HAT_DOWN) != 0) - ((hat & SDL_HAT_UP) != 0);
+            }
+            const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
+            for (int b = 0; b < buttons; ++b) {
+                if (SDL_JoystickGetButton(j, b)) {
+                    state.PadButtons |= 1u << b;
+                }
+            }
+        }
+        // The D-pad is digital: full deflection, over whatever the stick says.
+        if (dx != 0) {
+            state.PadX = dx < 0 ? -32768 : 32767;
+        }
+        if (dy != 0) {
+            state.PadY = dy < 0 ? -32768 : 32767;
+        }
+    }
+
+    void OpenAudio() {
+        if (AudioDisabledByEnvironment() || SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
+            return;
+        }
+        SDL_AudioSpec want{};
+        want.freq = kAudioRate;
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = kAudioBufferFrames;
+        want.callback = &TImpl::AudioCallback;
+        want.userdata = this;
+        SDL_AudioSpec have{};
+        // No changes allowed: SDL converts to whatever the hardware wants.
+        AudioDevice = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (AudioDevice == 0) {
+            SDL_QuitSubSystem(SDL_INIT_AUDIO);
+            return;
+        }
+        SDL_PauseAudioDevice(AudioDevice, 0);
+    }
+
+    static void AudioCallback(void* user, Uint8* stream, int len) noexcept {
+        auto* self = static_cast<TImpl*>(user);
+        const size_t frames = static_cast<size_t>(len) / (2 * sizeof(int16_t));
+        if (self->Source) {
+            self->Source->ReadFrames(reinterpret_cast<int16_t*>(stream), frames);
+        } else {
+            std::memset(stream, 0, static_cast<size_t>(len));
+        }
+    }
+};
+
+TSdlPlatform::TSdlPlatform(std::string_view utf8Title, TDisplayMode mode)
+    : FImpl(std::make_unique<TImpl>()) {
+    TImpl& s = *FImpl;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); // the core paces the frames
+
+    s.Mode = mode;
+    if (mode != TDisplayMode::FullScreen) {
+        s.WindowMode = mode;
+    }
+    int w = 0;
+    int h = 0;
+    WindowSize(s.WindowMode, w, h);
+    Uint32 flags = SDL_WINDOW_SHOWN;
+    if (mode == TDisplayMode::FullScreen) {
+        flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    }
+    const std::string title(utf8Title);
+    s.Window.reset(SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                                    w, h, flags));
+    if (!s.Window) {
+        ThrowSdlError();
+    }
+    s.Renderer.reset(SDL_CreateRenderer(s.Window.get(), -1, 0));
+    if (!s.Renderer) {
+        ThrowSdlError();
+    }
+    SDL_RendererInfo info{};
+    s.SoftwareRenderer = SDL_GetRendererInfo(s.Renderer.get(), &info) == 0 &&
+                         (info.flags & SDL_RENDERER_SOFTWARE) != 0;
+    s.CreateTexture();
+    SDL_StopTextInput(); // no input method: keys only
+    s.SetActive(true);
+
+    // Without controller support the game still runs on the keyboard.
+    s.PadSystem = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
+    if (s.PadSystem) {
+        s.OpenFirstPad();
+    }
+}
+
+TSdlPlatform::~TSdlPlatform() = default;
+
+uint32_t TSdlPlatform::Milliseconds() {
+    return SDL_GetTicks();
+}
+
+void TSdlPlatform::Delay(uint32_t ms) {
+    SDL_Delay(ms);
+}
+
+void TSdlPlatform::Present(std::span<const uint16_t> rgb565) {
+    if (rgb565.size() < kBoardPixels) {
+        throw std::runtime_error("SdlPlatform");
+    }
+    TImpl& s = *FImpl;
+    SDL_Renderer* r = s.Renderer.get();
+    if (SDL_UpdateTexture(s.Texture.get(), nullptr, rgb565.data(),
+                          kBoardWidth * static_cast<int>(sizeof(uint16_t))) != 0) {
+        return; // a lost device comes back with SDL_RENDER_DEVICE_RESET; skip this frame
+    }
+    int outW = 0;
+    int outH = 0;
+    SDL_GetRendererOutputSize(r, &outW, &outH);
+    s.LastRect = IntegerScaleRect(outW, outH);
+    const SDL_Rect dest{s.LastRect.Left, s.LastRect.Top, s.LastRect.Width(), s.LastRect.Height()};
+    SDL_Texture* source = s.PictureToStretch(dest.w != kBoardWidth || dest.h != kBoardHeight);
+    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+    SDL_RenderClear(r);
+    SDL_RenderCopy(r, source, nullptr, &dest);
+    SDL_RenderPresent(r);
+}
+
+void TSdlPlatform::SetDisplayMode(TDisplayMode mode) {
+    TImpl& s = *FImpl;
+    SDL_Window* w = s.Window.get();
+    if (mode == TDisplayMode::FullScreen) {
+        // Refused (no desktop mode to fill): the game goes on in its window.
+        if (SDL_SetWindowFullscreen(w, SDL_WINDOW_FULLSCREEN_DESKTOP) == 0) {
+            s.Mode = mode;
+        }
+        return;
+    }
+    if ((SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+        SDL_SetWindowFullscreen(w, 0);
+    }
+    int width = 0;
+    int height = 0;
+    WindowSize(mode, width, height);
+    SDL_SetWindowSize(w, width, height);
+    SDL_SetWindowPosition(w, SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED);
+    s.Mode = mode;
+    s.WindowMode = mode;
+}
+
+void TSdlPlatform::SetTitle(std::string_view utf8Title) {
+    SDL_SetWindowTitle(FImpl->Window.get(), std::string(utf8Title).c_str());
+}
+
+void TSdlPlatform::PumpEvents(TPlatformEvents& events) {
+    TImpl& s = *FImpl;
+    s.Drain();
+    events.Quit = events.Quit || s.Pending.Quit;
+    events.KeyDowns |= s.Pending.KeyDowns;
+    events.AltEnter = events.AltEnter || s.Pending.AltEnter;
+    s.Pending = {};
+}
+
+void TSdlPlatform::WaitEvent(uint32_t timeoutMs) {
+    SDL_Event e;
+    const int timeout = static_cast<int>(std::min<uint32_t>(timeoutMs, INT_MAX));
+    if (SDL_WaitEventTimeout(&e, timeout) == 1) {
+        FImpl->Handle(e);
+    }
+}
+
+bool TSdlPlatform::IsActive() {
+    return FImpl->Active;
+}
+
+void TSdlPlatform::ReadDevices(TDeviceState& state) {
+    TImpl& s = *FImpl;
+    s.Drain(); // also updates the controller state
+    state.Held = s.Held;
+    state.PressedSince = s.PressedSince;
+    s.PressedSince.reset();
+    state.MouseLeft = s.MouseLeft;
+    state.MouseRight = s.MouseRight;
+    s.ReadPad(state);
+}
+
+void TSdlPlatform::AttachAudio(TAudioSource* source) {
+    TImpl& s = *FImpl;
+    if (!s.AudioTried && source) {
+        s.AudioTried = true; // one try: a missing device stays missing for the run
+        s.OpenAudio();
+    }
+    if (s.AudioDevice == 0) {
+        s.Source = source;
+        return;
+    }
+    SDL_LockAudioDevice(s.AudioDevice);
+    s.Source = source;
+    SDL_UnlockAudioDevice(s.AudioDevice);
+}
+
+bool TSdlPlatform::HasAudioDevice() const {
+    return FImpl->AudioDevice != 0;
+}
+
+void TSdlPlatform::ShowError(std::string_view caption, std::string_view message) {
+    TImpl& s = *FImpl;
+    if (s.Mode == TDisplayMode::FullScreen) {
+        SetDisplayMode(s.WindowMode); // the box must not hide behind a full-screen picture
+    }
+    const std::string cap(caption);
+    if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, cap.c_str(), BoxText(message).c_str(),
+                                 s.Window.get()) != 0) {
+        std::cerr << cap << ": " << OneLine(message) << std::endl;
+    }
+}
+
+TDisplayMode TSdlPlatform::Mode() const {
+    return FImpl->Mode;
+}
+
+SDL_Window* TSdlPlatform::Window() const {
+    return FImpl->Window.get();
+}
+
+SDL_Renderer* TSdlPlatform::Renderer() const {
+    return FImpl->Renderer.get();
+}
+
+TRect TSdlPlatform::LastPresentRect() const {
+    return FImpl->LastRect;
+}
