@@ -56,7 +56,9 @@ template <class T> std::vector<T>& VectorOf(const TCatalogVarData& v) {
 // Little-endian elements from `bytes` into the block at `block`.
 void ReadElements(const TCatalogVarData& v, void* block, std::span<const uint8_t> bytes) {
     if (v.Element == TElementType::etUInt8) {
-        std::memcpy(block, bytes.data(), bytes.size());
+        if (!bytes.empty()) { // an empty block may have no storage at all
+            std::memcpy(block, bytes.data(), bytes.size());
+        }
         return;
     }
     const size_t width = v.ElementBytes();
