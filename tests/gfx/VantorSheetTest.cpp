@@ -1,0 +1,649 @@
+#include "gfx/VantorSheet.h"
+
+#include "gfx/PictureBuilders.h"
+#include "support/TempDir.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr uint16_t Rgb565(int r, int g, int b) {
+    return static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+
+struct TTone {
+    int Red = 100, Green = 100, Blue = 100, Saturation = 100;
+    int FlashRed = 0, FlashGreen = 0, FlashBlue = 0, FlashLevel = 0;
+};
+
+void Apply(TVantorColorControl& control, const TTone& t) {
+    control.SetAll(t.Red, t.Green, t.Blue, t.Saturation, t.FlashRed, t.FlashGreen, t.FlashBlue,
+                   t.FlashLevel, false);
+}
+
+// A sheet whose index i has red i (so the cache holds i << 11) and pixel (x, y) = 1 + x + w*y.
+TVantorSheet NumberedSheet(int w, int h) {
+    TVantorSheet sheet;
+    sheet.SetSize(w, h);
+    for (int i = 0; i < 256; ++i) {
+        sheet.SetPaletteEntry(i, static_cast<uint8_t>(8 * (i % 32)), 0, 0);
+    }
+    sheet.RebuildColors();
+    for (int y = 0; y < h; ++y) {
+        for (int x = 0; x < w; ++x) {
+            sheet.Row(y)[x] = static_cast<uint8_t>(1 + x + w * y);
+        }
+    }
+    return sheet;
+}
+
+constexpr uint16_t kMarker = Rgb565(0, 0, 31); // never a colour of NumberedSheet
+
+TVantorBoard MarkedBoard(int w, int h) {
+    TVantorBoard board(w, h);
+    board.FillRect565({0, 0, w, h}, kMarker);
+    return board;
+}
+
+} // namespace
+
+TEST(TVantorSheet, ColourPipelineFollowsToneFlashAndBrightness) {
+    const struct {
+        const char* name;
+        uint8_t red, green, blue; // palette entry
+        TTone tone, screenTone;
+        int brightness;
+        int r, g, b; // expected 5-6-5 channels
+    } cases[] = {
+        {"defaults", 200, 100, 50, {}, {}, 100, 25, 25, 6},
+        {"white", 255, 255, 255, {}, {}, 100, 31, 63, 31},
+        {"red 150", 200, 100, 50, {150}, {}, 100, 28, 25, 6},
+        {"red factors add", 200, 100, 50, {150}, {150}, 100, 31, 25, 6},
+        {"factor clamps at 0", 200, 100, 50, {0}, {0}, 100, 0, 25, 6},
+        {"green 50", 200, 100, 50, {100, 50}, {}, 100, 25, 12, 6},
+        {"grey", 200, 100, 50, {100, 100, 100, 0}, {}, 100, 15, 30, 15},
+        {"half grey", 200, 100, 50, {100, 100, 100, 50}, {}, 100, 20, 27, 10},
+        {"saturations add",
+         200,
+         100,
+         50,
+         {100, 100, 100, 50},
+         {100, 100, 100, 50},
+         100,
+         15,
+         30,
+         15},
+        {"saturation 200", 200, 100, 50, {100, 100, 100, 200}, {}, 100, 31, 15, 0},
+        {"saturation clamps green", 255, 255, 255, {100, 100, 100, 150}, {}, 100, 31, 63, 31},
+        {"half red flash", 200, 100, 50, {100, 100, 100, 100, 31, 0, 0, 16}, {}, 100, 28, 12, 3},
+        {"full white flash",
+         200,
+         100,
+         50,
+         {100, 100, 100, 100, 31, 31, 31, 32},
+         {},
+         100,
+         31,
+         62,
+         31},
+        {"tone flash before screen flash",
+         200,
+         100,
+         50,
+         {100, 100, 100, 100, 0, 0, 0, 32},
+         {100, 100, 100, 100, 31, 31, 31, 16},
+         100,
+         15,
+         31,
+         15},
+        {"brightness 50", 200, 100, 50, {}, {}, 50, 12, 12, 3},
+        {"brightness 0", 255, 255, 255, {}, {}, 0, 0, 0, 0},
+        {"brightness 150", 200, 100, 50, {}, {}, 150, 28, 44, 18},
+        {"brightness 200", 0, 0, 0, {}, {}, 200, 31, 63, 31},
+        {"grey, then factor, then brightness", 200, 100, 50, {150, 100, 100, 0}, {}, 50, 11, 15, 7},
+        {"flash level out of range stays in its channel",
+         0,
+         0,
+         0,
+         {100, 100, 100, 100, 31, 31, 31, 40},
+         {},
+         100,
+         31,
+         63,
+         31},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVantorSheet sheet;
+        sheet.SetPaletteEntry(7, c.red, c.green, c.blue);
+        Apply(sheet.Tone(), c.tone);
+        Apply(sheet.ScreenTone(), c.screenTone);
+        sheet.SetBrightness(c.brightness);
+        sheet.RebuildColors();
+        EXPECT_EQ(sheet.Colors()[7], Rgb565(c.r, c.g, c.b));
+    }
+}
+
+TEST(TVantorSheet, ColorControlRebuildsOnlyOnChangeWithUpdate) {
+    TVantorSheet sheet;
+    sheet.SetPaletteEntry(1, 255, 255, 255);
+    sheet.RebuildColors();
+    sheet.SetPaletteEntry(1, 0, 0, 0); // not rebuilt yet: the cache still says white
+
+    sheet.Tone().SetTone(100, 100, 100, 100, true); // unchanged values: nothing happens
+    EXPECT_EQ(sheet.Colors()[1], 0xFFFF);
+    sheet.Tone().SetTone(100, 100, 100, 90, false); // stored, not rebuilt
+    EXPECT_EQ(sheet.Tone().Saturation(), 90);
+    EXPECT_EQ(sheet.Colors()[1], 0xFFFF);
+    sheet.Tone().SetFlash(0, 0, 0, 0, true); // unchanged flash
+    EXPECT_EQ(sheet.Colors()[1], 0xFFFF);
+    sheet.ScreenTone().SetTone(100, 100, 100, 100, true);
+    EXPECT_EQ(sheet.Colors()[1], 0xFFFF);
+    sheet.Tone().SetDefault(true); // saturation back to 100: changed, so rebuilt
+    EXPECT_EQ(sheet.Colors()[1], 0);
+}
+
+TEST(TVantorSheet, CopiesKeepTheirOwnColourControls) {
+    TVantorSheet original = NumberedSheet(2, 2);
+    TVantorSheet copy(original);
+    copy.SetPaletteEntry(1, 0, 0, 0);
+    copy.Tone().SetTone(100, 100, 100, 50, true); // must rebuild the copy, not the original
+    EXPECT_EQ(original.Colors()[1], Rgb565(1, 0, 0));
+    EXPECT_EQ(copy.Colors()[1], 0);
+    TVantorSheet moved(std::move(copy));
+    moved.SetPaletteEntry(1, 255, 255, 255);
+    moved.Tone().SetDefault(true);
+    EXPECT_EQ(moved.Colors()[1], 0xFFFF);
+    EXPECT_EQ(moved.Row(1)[1], 4);
+}
+
+TEST(TVantorSheet, RotateHueTurnsEntriesButNeverEntryZero) {
+    const struct {
+        int degrees;
+        TPaletteEntry before, after;
+    } cases[] = {
+        {120, {255, 0, 0, 0}, {0, 255, 0, 0}},     {240, {255, 0, 0, 0}, {0, 0, 255, 0}},
+        {-120, {255, 0, 0, 0}, {0, 0, 255, 0}},    {60, {255, 255, 0, 0}, {0, 255, 0, 0}},
+        {180, {0, 255, 255, 0}, {255, 0, 0, 0}},   {90, {128, 128, 128, 0}, {128, 128, 128, 0}},
+        {360, {255, 128, 0, 0}, {255, 128, 0, 0}}, {360, {40, 200, 90, 0}, {40, 200, 90, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.degrees << " degrees on (" << int{c.before.Red} << ", "
+                     << int{c.before.Green} << ", " << int{c.before.Blue} << ")");
+        TVantorSheet sheet;
+        sheet.SetPaletteEntry(0, 255, 0, 0);
+        sheet.SetPaletteEntry(5, c.before.Red, c.before.Green, c.before.Blue);
+        sheet.RotateHue(c.degrees);
+        const TPaletteEntry& got = sheet.PaletteEntry(5);
+        EXPECT_NEAR(got.Red, c.after.Red, 1);
+        EXPECT_NEAR(got.Green, c.after.Green, 1);
+        EXPECT_NEAR(got.Blue, c.after.Blue, 1);
+        EXPECT_EQ(sheet.PaletteEntry(0), (TPaletteEntry{255, 0, 0, 0}));
+        EXPECT_EQ(sheet.Colors()[5], Rgb565(got.Red / 8, got.Green / 4, got.Blue / 8));
+    }
+}
+
+TEST(TVantorSheet, RotateHueZeroOnlyRebuildsTheCache) {
+    TVantorBitmap bitmap;
+    bitmap.SetFormat(1, 1, 8);
+    bitmap.Palette[3] = {10, 20, 30, 0};
+    TVantorSheet sheet;
+    sheet.LoadFromBitmap(bitmap);
+    sheet.SetPaletteEntry(4, 255, 255, 255);
+    sheet.RotateHue(0);
+    EXPECT_EQ(sheet.PaletteEntry(3), (TPaletteEntry{10, 20, 30, 0}));
+    EXPECT_EQ(sheet.Colors()[4], 0xFFFF);
+}
+
+TEST(TVantorSheet, LoadFromBitmapTakesOnlyEightBitPictures) {
+    TVantorBitmap rgb;
+    rgb.SetFormat(2, 2, 24);
+    TVantorSheet sheet;
+    try {
+        sheet.LoadFromBitmap(rgb);
+        FAIL() << "24-bit picture accepted";
+    } catch (const EInvalidGraphic& e) {
+        EXPECT_STREQ(e.what(), kMsgInvalidGraphicFormat);
+    }
+
+    // The same refusal for a 24-bit PNG read from a file.
+    const TTempDir dir;
+    const pictures::TBytes pixels(2 * 2 * 3, 0x80);
+    const auto png =
+        pictures::MakePng(pictures::IhdrData(2, 2, 8, 2), {}, pictures::PlainRows(pixels, 6));
+    const auto path = dir.Write("rgb.png", std::string(png.begin(), png.end()));
+    EXPECT_THROW(sheet.LoadFromFile(path, true), EInvalidGraphic);
+}
+
+TEST(TVantorSheet, LoadFromBitmapCopiesFromTheOriginIntoTheSheet) {
+    TVantorBitmap bitmap;
+    bitmap.SetFormat(4, 3, 8);
+    for (int i = 0; i < 12; ++i) {
+        bitmap.Pixels[i] = static_cast<uint8_t>(i + 1);
+    }
+    bitmap.Palette[12] = {255, 255, 255, 0};
+    const struct {
+        bool autoSize;
+        int sheetW, sheetH;
+        TPoint origin;
+        std::vector<uint8_t> expected; // the sheet's pixels afterwards
+    } cases[] = {
+        {true, 1, 1, {0, 0}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}},
+        {false, 2, 2, {0, 0}, {1, 2, 5, 6}},
+        {false, 3, 2, {2, 1}, {7, 8, 0, 11, 12, 0}},
+        {false, 2, 2, {-1, 0}, {0, 1, 0, 5}},
+        {false, 2, 2, {4, 0}, {0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "origin " << c.origin.X << ", " << c.origin.Y);
+        TVantorSheet sheet;
+        sheet.SetAutoSize(c.autoSize);
+        sheet.SetSize(c.sheetW, c.sheetH);
+        sheet.LoadFromBitmap(bitmap, c.origin);
+        const std::vector<uint8_t> got(sheet.Pixels().begin(), sheet.Pixels().end());
+        EXPECT_EQ(got, c.expected);
+        EXPECT_EQ(sheet.Colors()[12], 0xFFFF);
+    }
+}
+
+TEST(TVantorSheet, FailedLoadsLeaveAClearedSheet) {
+    const TTempDir dir;
+    const std::string missing = (dir.Path() / "missing.png").string();
+    const std::string broken = dir.Write("broken.bmp", "BM not a bitmap");
+    for (const std::string& path : {missing, broken, std::string()}) {
+        SCOPED_TRACE(path);
+        TVantorSheet sheet = NumberedSheet(3, 3);
+        sheet.LoadFromFile(path, false);
+        EXPECT_TRUE(sheet.IsRectEmpty(sheet.BoundsRect()));
+        EXPECT_EQ(sheet.PaletteEntry(1), TPaletteEntry{});
+        EXPECT_EQ(sheet.Colors()[1], 0);
+        if (!path.empty()) {
+            EXPECT_THROW(sheet.LoadFromFile(path, true), std::runtime_error);
+        }
+    }
+    TVantorSheet sheet = NumberedSheet(3, 3);
+    const uint8_t junk[] = {1, 2, 3};
+    sheet.LoadFromMemory(junk, false);
+    EXPECT_TRUE(sheet.IsRectEmpty(sheet.BoundsRect()));
+    EXPECT_THROW(sheet.LoadFromMemory(junk, true), EInvalidGraphic);
+}
+
+TEST(TVantorSheet, RectangleQueriesAndEdits) {
+    TVantorSheet sheet = NumberedSheet(4, 2); // 1 2 3 4 / 5 6 7 8
+    EXPECT_TRUE(sheet.IsRectFull(sheet.BoundsRect()));
+    EXPECT_FALSE(sheet.IsRectEmpty({3, 1, 9, 9}));
+    sheet.FillRect({-1, -1, 2, 1}, 0); // clipped: pixels (0, 0) and (1, 0)
+    EXPECT_TRUE(sheet.IsRectEmpty({0, 0, 2, 1}));
+    EXPECT_FALSE(sheet.IsRectFull({0, 0, 3, 1}));
+    EXPECT_TRUE(sheet.IsRectEmpty({2, 2, 2, 2}));
+    EXPECT_TRUE(sheet.IsRectFull({2, 2, 2, 2}));
+
+    sheet.MirrorHorizontal(); // 4 3 0 0 / 8 7 6 5
+    EXPECT_EQ(sheet.Row(0)[0], 4);
+    EXPECT_EQ(sheet.Row(1)[3], 5);
+
+    sheet.FillRect({0, 0, 4, 2}, 9);
+    EXPECT_TRUE(sheet.SameContent({0, 0, 2, 2}, {2, 0, 4, 2}));
+    sheet.Row(1)[3] = 1;
+    EXPECT_FALSE(sheet.SameContent({0, 0, 2, 2}, {2, 0, 4, 2}));
+    EXPECT_FALSE(sheet.SameContent({0, 0, 2, 2}, {0, 0, 2, 1}));
+    EXPECT_FALSE(sheet.SameContent({0, 0, 2, 2}, {3, 0, 5, 2})); // reaches outside
+}
+
+TEST(TVantorSheet, CopyFromTransparentSheetSkipsIndexZero) {
+    TVantorSheet from = NumberedSheet(2, 1);
+    from.Row(0)[0] = 0;
+    TVantorSheet to;
+    to.SetSize(3, 1);
+    to.FillRect(to.BoundsRect(), 9);
+    from.SetTransparent(true);
+    to.CopyFromSheet(1, 0, from.BoundsRect(), from);
+    EXPECT_EQ(std::vector<uint8_t>(to.Pixels().begin(), to.Pixels().end()),
+              (std::vector<uint8_t>{9, 9, 2}));
+    from.SetTransparent(false);
+    to.CopyFromSheet(1, 0, from.BoundsRect(), from);
+    EXPECT_EQ(std::vector<uint8_t>(to.Pixels().begin(), to.Pixels().end()),
+              (std::vector<uint8_t>{9, 0, 2}));
+    to.CopyFromSheet(0, 0, {1, 0, 3, 1}, to); // onto itself, overlapping
+    EXPECT_EQ(std::vector<uint8_t>(to.Pixels().begin(), to.Pixels().end()),
+              (std::vector<uint8_t>{0, 2, 2}));
+}
+
+// Every rectangle copy clips the same way: first against the source, then the destination.
+TEST(TVantorBoard, CopiesClipRectanglesPartlyOutside) {
+    const struct {
+        const char* name;
+        int x, y;
+        TRect source;
+        TRect area;  // where the board changes
+        TPoint from; // the sheet pixel drawn at the area's top-left
+    } cases[] = {
+        {"inside", 1, 1, {0, 0, 4, 3}, {1, 1, 5, 4}, {0, 0}},
+        {"source before the sheet", 0, 0, {-1, -1, 3, 2}, {1, 1, 4, 3}, {0, 0}},
+        {"source past the sheet", 0, 0, {2, 1, 6, 5}, {0, 0, 2, 2}, {2, 1}},
+        {"destination before the board", -2, -1, {0, 0, 4, 3}, {0, 0, 2, 2}, {2, 1}},
+        {"destination past the board", 4, 3, {0, 0, 4, 3}, {4, 3, 6, 5}, {0, 0}},
+        {"both", -1, 4, {-1, 0, 4, 3}, {0, 4, 4, 5}, {0, 0}},
+        {"beside the board", 6, 0, {0, 0, 4, 3}, {}, {}},
+        {"beside the sheet", 0, 0, {4, 0, 8, 3}, {}, {}},
+        {"empty source", 0, 0, {2, 2, 1, 1}, {}, {}},
+    };
+    const std::function<void(TVantorBoard&, const TRect&, int, int, TVantorSheet&)> kinds[] = {
+        [](TVantorBoard& board, const TRect& s, int x, int y, TVantorSheet& sheet) {
+            board.DrawSheet(x, y, s, sheet);
+        },
+        [](TVantorBoard& board, const TRect& s, int x, int y, TVantorSheet& sheet) {
+            TVantorBoard drawn(sheet.Width(), sheet.Height());
+            drawn.DrawSheet(0, 0, sheet.BoundsRect(), sheet);
+            board.CopyBoard(x, y, s, drawn);
+        },
+        [](TVantorBoard& board, const TRect& s, int x, int y, TVantorSheet& sheet) {
+            TVantorSheet target = sheet;
+            target.SetSize(board.Width(), board.Height());
+            target.FillRect(target.BoundsRect(), 200); // index 200 stands for the marker
+            target.SetPaletteEntry(200, 0, 0, 255);
+            target.RebuildColors();
+            target.CopyFromSheet(x, y, s, sheet);
+            board.DrawSheet(0, 0, target.BoundsRect(), target);
+        },
+    };
+    const char* kindNames[] = {"DrawSheet", "CopyBoard", "CopyFromSheet"};
+    for (int kind = 0; kind < 3; ++kind) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(testing::Message() << kindNames[kind] << ": " << c.name);
+            TVantorSheet sheet = NumberedSheet(4, 3);
+            TVantorBoard board = MarkedBoard(6, 5);
+            kinds[kind](board, c.source, c.x, c.y, sheet);
+            for (int y = 0; y < 5; ++y) {
+                for (int x = 0; x < 6; ++x) {
+                    const bool inArea = x >= c.area.Left && x < c.area.Right && y >= c.area.Top &&
+                                        y < c.area.Bottom;
+                    const int index =
+                        1 + (c.from.X + x - c.area.Left) + 4 * (c.from.Y + y - c.area.Top);
+                    const uint16_t expected = inArea ? Rgb565(index, 0, 0) : kMarker;
+                    ASSERT_EQ(board.Row(y)[x], expected) << "at " << x << ", " << y;
+                }
+            }
+        }
+    }
+}
+
+TEST(TVantorBoard, OpacityBlendsWithWeightsAddingTo257) {
+    const struct {
+        int opacity;
+        uint16_t source, dest, expected;
+    } cases[] = {
+        {255, 0xFFFF, 0, 0xFFFF},
+        {300, 0xFFFF, 0, 0xFFFF},
+        {254, 0xFFFF, 0, Rgb565(30, 62, 30)},
+        {254, 0xFFFF, 0xFFFF, 0xFFFF},
+        {240, 0xFFFF, Rgb565(30, 62, 30), 0xFFFF}, // 7951 / 256: a divisor of 257 gives 30
+        {128, 0xFFFF, 0, Rgb565(15, 31, 15)},
+        {128, 0, 0xFFFF, Rgb565(15, 31, 15)},
+        {0, 0xFFFF, Rgb565(31, 0, 0), Rgb565(31, 0, 0)},
+        {-5, 0xFFFF, Rgb565(0, 40, 7), Rgb565(0, 40, 7)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "opacity " << c.opacity << ", source " << c.source << ", dest " << c.dest);
+        TVantorSheet sheet;
+        sheet.SetSize(1, 1);
+        sheet.Row(0)[0] = 1;
+        sheet.SetPaletteEntry(1, c.source == 0 ? 0 : 255, c.source == 0 ? 0 : 255,
+                              c.source == 0 ? 0 : 255);
+        sheet.RebuildColors();
+        sheet.SetOpacity(c.opacity);
+        for (bool transparent : {false, true}) {
+            sheet.SetTransparent(transparent);
+            TVantorBoard board(1, 1);
+            board.Row(0)[0] = c.dest;
+            board.DrawSheet(0, 0, sheet.BoundsRect(), sheet);
+            EXPECT_EQ(board.Row(0)[0], c.expected);
+        }
+    }
+}
+
+TEST(TVantorBoard, TransparentSheetsSkipIndexZero) {
+    TVantorSheet sheet = NumberedSheet(2, 1);
+    sheet.Row(0)[0] = 0;
+    sheet.SetTransparent(true);
+    for (int opacity : {255, 128}) {
+        SCOPED_TRACE(opacity);
+        sheet.SetOpacity(opacity);
+        TVantorBoard board = MarkedBoard(2, 1);
+        board.DrawSheet(0, 0, sheet.BoundsRect(), sheet);
+        board.StretchDraw({0, 0, 2, 1}, sheet, {0, 0, 1, 1}); // both from index 0: nothing
+        EXPECT_EQ(board.Row(0)[0], kMarker);
+        EXPECT_NE(board.Row(0)[1], kMarker);
+    }
+}
+
+TEST(TVantorBoard, BoardBrightnessReachesEverySheetDrawn) {
+    TVantorSheet sheet = NumberedSheet(2, 2);
+    sheet.SetPaletteEntry(2, 0, 0, 0);
+    sheet.RebuildColors();
+    for (int brightness : {0, 200, 100}) {
+        SCOPED_TRACE(brightness);
+        TVantorBoard board(2, 2);
+        board.SetBrightness(brightness);
+        board.DrawSheet(0, 0, sheet.BoundsRect(), sheet);
+        EXPECT_EQ(sheet.Brightness(), brightness);
+        for (int i = 0; i < 4; ++i) {
+            const uint16_t pixel = board.Pixels()[i];
+            if (brightness == 0) {
+                EXPECT_EQ(pixel, 0);
+            } else if (brightness == 200) {
+                EXPECT_EQ(pixel, 0xFFFF);
+            } else {
+                EXPECT_EQ(pixel, i == 1 ? 0 : Rgb565(1 + i, 0, 0));
+            }
+        }
+    }
+}
+
+TEST(TVantorBoard, FillRectColorFollowsBrightness) {
+    const struct {
+        int brightness;
+        uint8_t r, g, b;
+        uint16_t expected;
+    } cases[] = {
+        {100, 255, 128, 8, Rgb565(31, 32, 1)},
+        {50, 255, 128, 8, Rgb565(15, 16, 0)},
+        {0, 255, 255, 255, 0},
+        {150, 0, 128, 255, Rgb565(15, 47, 31)},
+        {200, 0, 0, 0, 0xFFFF},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.brightness);
+        TVantorBoard board(3, 3);
+        board.SetBrightness(c.brightness);
+        board.FillRectColor({1, -4, 9, 2}, c.r, c.g, c.b);
+        EXPECT_EQ(board.Row(0)[1], c.expected);
+        EXPECT_EQ(board.Row(1)[2], c.expected);
+        EXPECT_EQ(board.Row(0)[0], 0);
+        EXPECT_EQ(board.Row(2)[1], 0);
+    }
+}
+
+TEST(TVantorBoard, StretchDrawScalesByNearestNeighbour) {
+    const struct {
+        const char* name;
+        int sheetW, sheetH;
+        TRect dest, source;
+        std::vector<int> expected; // indices on a 4x2 board, 0 where nothing is drawn
+    } cases[] = {
+        {"double", 2, 1, {0, 0, 4, 2}, {0, 0, 2, 1}, {1, 1, 2, 2, 1, 1, 2, 2}},
+        {"halve", 4, 2, {0, 0, 2, 1}, {0, 0, 4, 2}, {1, 3, 0, 0, 0, 0, 0, 0}},
+        {"source past the sheet", 1, 1, {0, 0, 4, 2}, {0, 0, 2, 1}, {1, 1, 0, 0, 1, 1, 0, 0}},
+        {"source before the sheet", 1, 1, {0, 0, 4, 1}, {-1, 0, 1, 1}, {0, 0, 1, 1, 0, 0, 0, 0}},
+        {"destination partly off the board",
+         2,
+         1,
+         {-2, 0, 2, 2},
+         {0, 0, 2, 1},
+         {2, 2, 0, 0, 2, 2, 0, 0}},
+        {"same size draws as is", 2, 2, {1, 0, 3, 2}, {0, 0, 2, 2}, {0, 1, 2, 0, 0, 3, 4, 0}},
+        {"empty destination", 2, 2, {3, 0, 1, 2}, {0, 0, 2, 2}, {0, 0, 0, 0, 0, 0, 0, 0}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TVantorSheet sheet = NumberedSheet(c.sheetW, c.sheetH);
+        TVantorBoard board(4, 2);
+        board.StretchDraw(c.dest, sheet, c.source);
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(board.Pixels()[i], Rgb565(c.expected[i], 0, 0)) << "pixel " << i;
+        }
+    }
+}
+
+TEST(TVantorBoard, DrawZoomedRoundsHalvesToEven) {
+    TVantorSheet sheet = NumberedSheet(1, 1);
+    const struct {
+        int cx;
+        double halfWidth, zoom;
+        int left, right; // drawn columns, right exclusive
+    } cases[] = {
+        {5, 1.5, 1.0, 4, 5},  // R(3.5) = 4
+        {4, 1.5, 1.0, 2, 3},  // R(2.5) = 2
+        {4, 0.5, 2.0, 3, 5},  // stretched to R(3) .. R(5)
+        {4, 0.25, 2.0, 4, 4}, // R(3.5) = 4 .. R(4.5) = 4: nothing
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "cx " << c.cx << ", half width " << c.halfWidth << ", zoom " << c.zoom);
+        TVantorBoard board(8, 1);
+        board.DrawZoomed(c.cx, 0, sheet, sheet.BoundsRect(), c.halfWidth, 0.5, c.zoom);
+        for (int x = 0; x < 8; ++x) {
+            const bool drawn = x >= c.left && x < c.right;
+            EXPECT_EQ(board.Row(0)[x], drawn ? Rgb565(1, 0, 0) : 0) << "column " << x;
+        }
+    }
+}
+
+TEST(TVantorBoard, DrawRotatedTurnsClockwiseAboutThePivot) {
+    // Sheet pixel (u, v) of a 3x2 picture lands on the board where each case says.
+    const struct {
+        uint8_t angle;
+        double zoom;
+        std::function<TPoint(int, int)> place; // (u, v) -> top-left of the pixel's cells
+    } cases[] = {
+        {0, 1.0,
+         [](int u, int v) {
+             return TPoint{10 + u, 10 + v};
+         }},
+        {64, 1.0,
+         [](int u, int v) {
+             return TPoint{10 - v, 10 + u};
+         }},
+        {128, 1.0,
+         [](int u, int v) {
+             return TPoint{10 - u, 10 - v};
+         }},
+        {192, 1.0,
+         [](int u, int v) {
+             return TPoint{10 + v, 10 - u};
+         }},
+        {0, 2.0,
+         [](int u, int v) {
+             return TPoint{10 + 2 * u, 10 + 2 * v};
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "angle " << int{c.angle} << ", zoom " << c.zoom);
+        TVantorSheet sheet = NumberedSheet(3, 2);
+        TVantorBoard board = MarkedBoard(20, 20);
+        board.DrawRotated(10, 10, sheet, sheet.BoundsRect(), 0, 0, c.angle, c.zoom);
+        TVantorBoard expected = MarkedBoard(20, 20);
+        const int cell = static_cast<int>(c.zoom);
+        for (int v = 0; v < 2; ++v) {
+            for (int u = 0; u < 3; ++u) {
+                const TPoint p = c.place(u, v);
+                expected.FillRect565(TRect::Bounds(p.X, p.Y, cell, cell),
+                                     Rgb565(1 + u + 3 * v, 0, 0));
+            }
+        }
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 0; x < 20; ++x) {
+                ASSERT_EQ(board.Row(y)[x], expected.Row(y)[x]) << "at " << x << ", " << y;
+            }
+        }
+    }
+}
+
+TEST(TVantorBoard, DrawRotatedStaysInsideSheetAndBoard) {
+    TVantorSheet sheet = NumberedSheet(4, 4);
+    TVantorBoard board = MarkedBoard(8, 8);
+    // A source rectangle reaching past the sheet, a pivot far off and angles all round: only
+    // pixels of the sheet may appear, and nothing outside the board is touched.
+    for (int angle = 0; angle < 256; angle += 7) {
+        board.DrawRotated(4, 4, sheet, {-3, -3, 9, 9}, 2, 2, static_cast<uint8_t>(angle), 1.7);
+        board.DrawRotated(-50, 300, sheet, {0, 0, 4, 4}, 1000, -1000, static_cast<uint8_t>(angle),
+                          0.01);
+    }
+    board.DrawRotated(4, 4, sheet, sheet.BoundsRect(), 0, 0, 0, 0.0); // zoom 0 draws nothing
+    for (uint16_t pixel : board.Pixels()) {
+        EXPECT_TRUE(pixel == kMarker || (pixel & 0x7FF) == 0);
+    }
+}
+
+TEST(TVantorBoard, DrawWaverShiftsRowsBySineOfPhase) {
+    const struct {
+        int phase, period;
+        double amplitude;
+        int shift; // of every row; 99: nothing drawn
+    } cases[] = {
+        {0, 1000, 0.0, 0},    {64, 1000, 2.0, 2}, {192, 1000, 2.0, -2},
+        {-64, 1000, 2.0, -2}, {64, 0, 2.0, 99},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "phase " << c.phase << ", period " << c.period);
+        TVantorSheet sheet = NumberedSheet(4, 2);
+        TVantorBoard board = MarkedBoard(10, 4);
+        board.DrawWaver(5, 2, sheet, sheet.BoundsRect(), 2, 1, 1.0, c.phase, c.period, c.amplitude);
+        TVantorBoard expected = MarkedBoard(10, 4);
+        if (c.shift != 99) {
+            expected.DrawSheet(3 + c.shift, 1, sheet.BoundsRect(), sheet);
+        }
+        for (int i = 0; i < 40; ++i) {
+            ASSERT_EQ(board.Pixels()[i], expected.Pixels()[i]) << "pixel " << i;
+        }
+    }
+}
+
+TEST(TVantorBoard, DrawWaverZoomsAndClips) {
+    TVantorSheet sheet = NumberedSheet(2, 2);
+    TVantorBoard waved = MarkedBoard(6, 6), stretched = MarkedBoard(6, 6);
+    // Zoom 2 with no wave equals the plain stretch, also when the picture leaves the board.
+    for (int cx : {2, 0, 6}) {
+        SCOPED_TRACE(cx);
+        waved.DrawWaver(cx, 1, sheet, sheet.BoundsRect(), 1, 1, 2.0, 0, 5, 0.0);
+        stretched.StretchDraw({cx - 2, -1, cx + 2, 3}, sheet, sheet.BoundsRect());
+        for (int i = 0; i < 36; ++i) {
+            ASSERT_EQ(waved.Pixels()[i], stretched.Pixels()[i]) << "pixel " << i;
+        }
+    }
+}
+
+TEST(TVantorBoard, DrawMaskSetsMaskedPixelsClipped) {
+    const uint8_t mask[] = {1, 0, 0, 1, 1, 0};
+    TVantorBoard board(3, 2);
+    board.DrawMask(-1, 0, mask, 3, 2, 0x1234); // column 0 of the mask is off the board
+    EXPECT_EQ(std::vector<uint16_t>(board.Pixels().begin(), board.Pixels().end()),
+              (std::vector<uint16_t>{0, 0, 0, 0x1234, 0, 0}));
+    EXPECT_THROW(board.DrawMask(0, 0, std::span(mask, 5), 3, 2, 1), std::logic_error);
+}
+
+TEST(TVantorBoard, CopyBoardOntoItselfOverlapping) {
+    TVantorBoard board(1, 4);
+    for (int y = 0; y < 4; ++y) {
+        board.Row(y)[0] = static_cast<uint16_t>(y + 1);
+    }
+    board.CopyBoard(0, 1, {0, 0, 1, 3}, board);
+    EXPECT_EQ(std::vector<uint16_t>(board.Pixels().begin(), board.Pixels().end()),
+              (std::vector<uint16_t>{1, 1, 2, 3}));
+    board.CopyBoard(0, 0, {0, 1, 1, 4}, board);
+    EXPECT_EQ(std::vector<uint16_t>(board.Pixels().begin(), board.Pixels().end()),
+              (std::vector<uint16_t>{1, 2, 3, 3}));
+}
