@@ -1,0 +1,192 @@
+#include "data/DataBaseObj.h"
+#include "data/LD_Map.h"
+#include "data/LD_MapTree.h"
+#include "support/RunProgram.h"
+#include "support/TempDir.h"
+
+#include <fstream>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#ifdef ORV_DATA_TOOL
+
+namespace {
+
+using TBytes = std::vector<uint8_t>;
+
+std::string ReadText(const std::string& path) {
+    const TBytes bytes = ReadDataFileBytes(path);
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// dump FILE > JSON, then build JSON OUT; the built file's bytes.
+TBytes DumpAndBuild(const TTempDir& dir, const std::string& file, nlohmann::json* dumped) {
+    const TProgramResult dump =
+        RunProgram("sh", {"-c", std::string("'") + ORV_DATA_TOOL + "' dump \"$0\" > \"$1\"", file,
+                          dir.Str() + "dump.json"});
+    EXPECT_EQ(dump.ExitCode, 0) << dump.Output;
+    const std::string text = ReadText(dir.Str() + "dump.json");
+    if (dumped) {
+        *dumped = nlohmann::json::parse(text);
+    }
+    const TProgramResult build =
+        RunProgram(ORV_DATA_TOOL, {"build", dir.Str() + "dump.json", dir.Str() + "built"});
+    EXPECT_EQ(build.ExitCode, 0) << build.Output;
+    return ReadDataFileBytes(dir.Str() + "built");
+}
+
+TBytes RichDataBase() {
+    TQorDataBase base;
+    base.System().TitleMusic.Name = "\xc5\xb8\xc0\xcc\xc6\xb2"; // 타이틀
+    base.System().PartyCount = 2;
+    base.System().PartyActors = {1, 2};
+    base.System().TestPlayers.FindOrAdd(1).Equipment = {3, 0, 0, 0, 1};
+    base.Vocabulary().CurrencyText = "G";
+    base.Switches().Fill(20);
+    base.Switches().ItemById(7).Name = "Bridge";
+    base.Variables().Fill(2);
+    base.Players().ItemById(1).Name = "Hero";
+    base.Items().FindOrAdd(4).Name = "Key";
+    base.SetUnknownChunks({{26, {9, 8, 7}}});
+    return base.SaveToBytes();
+}
+
+TEST(OrvData, DatabaseDumpsToJsonAndBuildsBackByteForByte) {
+    TTempDir dir;
+    const TBytes file = RichDataBase();
+    const std::string path = dir.Str() + "ORV_RT.ldb";
+    WriteDataFileBytes(path, file);
+    nlohmann::json j;
+    EXPECT_EQ(DumpAndBuild(dir, path, &j), file);
+    EXPECT_EQ(j["kind"], "database");
+    EXPECT_EQ(j["system"]["TitleMusic"]["Name"], "\xed\x83\x80\xec\x9d\xb4\xed\x8b\x80");
+    EXPECT_EQ(j["switches"][6]["Name"], "Bridge");
+    EXPECT_EQ(j["__unknown"][0]["hex"], "090807");
+    EXPECT_FALSE(j.contains("__file"));
+}
+
+TEST(OrvData, EditedJsonBuildsTheEditedDatabase) {
+    TTempDir dir;
+    const std::string path = dir.Str() + "ORV_RT.ldb";
+    WriteDataFileBytes(path, RichDataBase());
+    nlohmann::json j;
+    DumpAndBuild(dir, path, &j);
+    j["vocabulary"]["CurrencyText"] = "\xea\xb8\x88"; // 금
+    { std::ofstream(dir.Str() + "edited.json") << j.dump(); }
+    const TProgramResult build =
+        RunProgram(ORV_DATA_TOOL, {"build", dir.Str() + "edited.json", dir.Str() + "out.ldb"});
+    ASSERT_EQ(build.ExitCode, 0) << build.Output;
+    TQorDataBase base;
+    base.LoadFromFile(dir.Str() + "out.ldb");
+    EXPECT_EQ(base.Vocabulary().CurrencyText, "\xb1\xdd"); // CP949 in the file
+}
+
+TEST(OrvData, UnusualDatabaseBuildsBackByteForByte) {
+    // Tables out of order, one missing, an unknown chunk between: kept through the layout.
+    TQorSwitch switches;
+    switches.AddNext().Name = "s";
+    TCatalogWriter list;
+    switches.SaveToStream(list);
+    TCatalogWriter writer;
+    writer.WriteCountedString(kDataBaseSignature);
+    for (int32_t id : {24, 99, 23}) {
+        writer.WriteCompressedInteger(id);
+        writer.WriteCompressedInteger(static_cast<int32_t>(list.Bytes().size()));
+        writer.WriteBytes(list.Bytes());
+    }
+    TTempDir dir;
+    const std::string path = dir.Str() + "odd.ldb";
+    WriteDataFileBytes(path, writer.Bytes());
+    nlohmann::json j;
+    EXPECT_EQ(DumpAndBuild(dir, path, &j), writer.Bytes());
+    EXPECT_TRUE(j.contains("__layout"));
+}
+
+TEST(OrvData, MapAndMapTreeBuildBackByteForByte) {
+    TQorMap map(1);
+    map.Resize(25, 18);
+    map.ChipSetId = 2;
+    map.PanoramaName = "Sky";
+    map.SaveCount = 3;
+    TQorMapTree tree;
+    tree.FindOrAdd(0).Name = "Game";
+    auto& entry = tree.FindOrAdd(1);
+    entry.Name = "Town";
+    entry.ParentId = 0;
+    tree.TreeOrder = {0, 1};
+    tree.ActiveMapId = 1;
+    TCatalogWriter treeWriter;
+    tree.WriteFile(treeWriter);
+    TBytes mapWithTail = map.SaveToBytes();
+    mapWithTail.push_back(0x42); // after the record: ignored by the player, kept by the tool
+
+    const struct {
+        const char* what;
+        TBytes bytes;
+        const char* kind;
+    } cases[] = {
+        {"map", map.SaveToBytes(), "map"},
+        {"map with a tail", mapWithTail, "map"},
+        {"map tree", treeWriter.Bytes(), "maptree"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        const std::string path = dir.Str() + "file";
+        WriteDataFileBytes(path, c.bytes);
+        nlohmann::json j;
+        EXPECT_EQ(DumpAndBuild(dir, path, &j), c.bytes);
+        EXPECT_EQ(j["kind"], c.kind);
+    }
+}
+
+TEST(OrvData, BadInputGivesExitOneAndNamesTheFile) {
+    TTempDir dir;
+    TBytes cut = RichDataBase();
+    cut.resize(cut.size() - 3);
+    const std::string truncated = dir.Str() + "cut.ldb";
+    WriteDataFileBytes(truncated, cut);
+    const std::string foreign = dir.Write("foreign.bin", "\x05Hello");
+    const std::string badJson = dir.Write("bad.json", "{\"kind\": \"database\", \"system\": 3}");
+
+    const struct {
+        const char* what;
+        std::vector<std::string> args;
+        const char* names;
+        const char* says;
+    } cases[] = {
+        {"truncated database", {"dump", truncated}, "cut.ldb", "read error at byte"},
+        {"unknown signature", {"dump", foreign}, "foreign.bin", "unknown data file kind"},
+        {"missing file", {"dump", dir.Str() + "none.ldb"}, "none.ldb", "Cannot open"},
+        {"bad JSON", {"build", badJson, dir.Str() + "out"}, "bad.json", "system"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TProgramResult result = RunProgram(ORV_DATA_TOOL, c.args);
+        EXPECT_EQ(result.ExitCode, 1) << result.Output;
+        EXPECT_NE(result.Output.find(c.names), std::string::npos) << result.Output;
+        EXPECT_NE(result.Output.find(c.says), std::string::npos) << result.Output;
+    }
+}
+
+TEST(OrvData, UsageErrorsGiveExitTwoAndHelpExitZero) {
+    const struct {
+        std::vector<std::string> args;
+        int exitCode;
+    } cases[] = {
+        {{}, 2},         {{"dump"}, 2}, {{"build", "only-one"}, 2}, {{"frobnicate", "x"}, 2},
+        {{"--help"}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no arguments") : c.args[0]);
+        const TProgramResult result = RunProgram(ORV_DATA_TOOL, c.args);
+        EXPECT_EQ(result.ExitCode, c.exitCode);
+        EXPECT_NE(result.Output.find("usage: orv-data dump FILE"), std::string::npos);
+    }
+}
+
+} // namespace
+
+#endif
