@@ -9,27 +9,6 @@
 #include <stdexcept>
 #include <unistd.h>
 
-namespace {
-
-// "잘못된 적 그룹이 지정되었습니다."
-constexpr std::string_view kMsgInvalidTroop =
-    "\xc0\xdf\xb8\xf8\xb5\xc8 \xc0\xfb \xb1\xd7\xb7\xec\xc0\xcc \xc1\xf6\xc1\xa4\xb5\xc7\xbe"
-    "\xfa\xbd\xc0\xb4\xcf\xb4\xd9.";
-
-std::string CannotOpen(const std::string& path) {
-    return "Cannot open file \"" + Utf8ToCp949(path) + "\". No such file or directory";
-}
-
-// The data files are required; their readers report a damaged file themselves.
-void RequireFile(TAssetLookup& assets, const char* name) {
-    const std::string path = assets.GameFile(name);
-    if (access(path.c_str(), R_OK) != 0) {
-        throw std::runtime_error(CannotOpen(path));
-    }
-}
-
-} // namespace
-
 TGameGlobals& GameGlobals() {
     static TGameGlobals globals;
     return globals;
@@ -75,8 +54,11 @@ void TFormQorGameMain::FormShow() {
         SetRandomSeed(FPlatform.Milliseconds() * 2654435761u + static_cast<uint32_t>(getpid()));
     }
     FInput = std::make_unique<TMultiInput>(FDraw);
-    RequireFile(FAssets, "ORV_RT.lmt");
-    RequireFile(FAssets, "ORV_RT.ldb");
+    FMapTree = std::make_unique<TQorMapTree>();
+    FMap = std::make_unique<TQorMap>();
+    FMapTree->LoadFromFile(FAssets.GameFile(kMapTreeFileName));
+    FDataBase = std::make_unique<TQorDataBase>();
+    FDataBase->LoadFromFile(FAssets.GameFile("ORV_RT.ldb"));
     FSystem.Reset();
     FShown = true;
 }
@@ -125,7 +107,7 @@ void TFormQorGameMain::SetupBattleTest() {
     const auto condition = ParseInteger(FCommandLine.Arg(6));
     const auto terrain = ParseInteger(FCommandLine.Arg(7));
     if (!troop || !formation || !condition || !terrain) {
-        throw std::runtime_error(std::string(kMsgInvalidTroop));
+        throw std::runtime_error(kMsgInvalidTroop);
     }
     FBattleTroop = *troop;
     FBattleFormation = *formation;

@@ -5,6 +5,9 @@
 #include "app/GameScenes.h"
 #include "app/LGD_System.h"
 #include "app/MultiInput.h"
+#include "data/DataBaseObj.h"
+#include "data/LD_Map.h"
+#include "data/LD_MapTree.h"
 #include "gfx/VantorDraw.h"
 
 #include <array>
@@ -59,6 +62,9 @@ public:
     TVantorDraw& Draw() { return FDraw; }
     TMultiInput& Input() { return *FInput; }
     TQorgSystem& System() { return FSystem; }
+    TQorDataBase& DataBase() { return *FDataBase; }
+    TQorMapTree& MapTree() { return *FMapTree; }
+    TQorMap& Map() { return *FMap; }
     TAssetLookup& Assets() { return FAssets; }
     const std::string& GameTitle() const { return FGameTitle; }
     TQorScene* Scene(int number) { return FScenes[number].get(); }
@@ -75,6 +81,9 @@ private:
     TAssetLookup& FAssets;
     TVantorDraw FDraw;
     std::unique_ptr<TMultiInput> FInput;
+    std::unique_ptr<TQorMapTree> FMapTree;
+    std::unique_ptr<TQorMap> FMap;
+    std::unique_ptr<TQorDataBase> FDataBase;
     TQorgSystem FSystem;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
