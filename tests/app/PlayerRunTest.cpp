@@ -19,7 +19,9 @@ std::string ReadFile(const std::string& path) {
     return s.str();
 }
 
-bool HavePlayer() { return std::string(ORV_PLAYER).size() > 0; }
+bool HavePlayer() {
+    return std::string(ORV_PLAYER).size() > 0;
+}
 
 TProgramResult RunPlayer(const std::vector<std::string>& args, const std::string& env = {}) {
     return RunProgram(ORV_PLAYER, args, "XDG_CONFIG_HOME=/nonexistent-orv " + env);
