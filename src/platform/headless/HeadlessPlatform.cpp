@@ -76,12 +76,13 @@ void THeadlessPlatform::SetAudioOut(const std::string& path) {
 }
 
 void THeadlessPlatform::AudioFrame() {
-    if (!FWav) {
-        return;
-    }
+    // Rendered even when nobody listens, so music positions and loops advance as with a device.
     std::array<int16_t, kFramesPerDisplayFrame * 2> samples{};
     if (FAudio) {
         FAudio->ReadFrames(samples.data(), kFramesPerDisplayFrame);
+    }
+    if (!FWav) {
+        return;
     }
     for (int16_t s : samples) {
         PutLe(FWav, static_cast<uint16_t>(s), 2);
