@@ -2,6 +2,7 @@
 
 #include "app/Helpers.h"
 #include "app/TextCodec.h"
+#include "audio/Harmony.h"
 #include "platform/Platform.h"
 
 #include <fstream>
@@ -20,7 +21,9 @@ TFormQorGameMain::TFormQorGameMain(TPlatform& platform, const TCommandLine& comm
     FormCreate();
 }
 
-TFormQorGameMain::~TFormQorGameMain() = default;
+TFormQorGameMain::~TFormQorGameMain() {
+    HarmonyFree();
+}
 
 void TFormQorGameMain::FormCreate() {
     FDraw.SetFrameRate(60);
@@ -50,6 +53,11 @@ void TFormQorGameMain::FormCreate() {
 
 void TFormQorGameMain::FormShow() {
     FDraw.Present();
+    // A device that cannot open leaves the game silent, never stopped.
+    HarmonyCreate(FPlatform);
+    HarmonySetSoundFont(ReadIniValue(UserSettingsFile(), "ORVSTUDIO", "SoundFont").value_or(""));
+    HarmonyOpenMidi();
+    HarmonyOpenWave();
     if (!FCommandLine.Seed) {
         SetRandomSeed(FPlatform.Milliseconds() * 2654435761u + static_cast<uint32_t>(getpid()));
     }
@@ -69,6 +77,7 @@ void TFormQorGameMain::FormCloseQuery() {
         FDraw.Board().Clear();
         FDraw.Present();
     }
+    HarmonyFree();
 }
 
 void TFormQorGameMain::SetScene(int number, std::unique_ptr<TQorScene> scene) {
@@ -76,6 +85,8 @@ void TFormQorGameMain::SetScene(int number, std::unique_ptr<TQorScene> scene) {
 }
 
 void TFormQorGameMain::ResetGame() {
+    HarmonyStopMusic();
+    HarmonyStopSounds();
     TVantorBoard& board = FDraw.Board();
     board.Clear();
     board.SetBrightness(0);

@@ -114,3 +114,20 @@ TEST(PlayerRun, OpensARealWindowAndPresentsFrames) {
     ASSERT_EQ(result.ExitCode, 0) << result.Output;
     EXPECT_EQ(ReadFile(shot).substr(0, 4), "\x89PNG");
 }
+
+TEST(PlayerRun, RendersTheSoundOfEachFrameToAWaveFile) {
+    if (!HavePlayer()) {
+        GTEST_SKIP() << "built without the player";
+    }
+    TTempDir dir;
+    const std::string game = WriteMinimalGame(dir, "game");
+    const std::string wav = dir.Str() + "out.wav";
+    const auto result =
+        RunPlayer({"--headless", "--game", game, "--frames", "30", "--audio-out", wav});
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    const std::string bytes = ReadFile(wav);
+    // 44-byte header, then 735 stereo 16-bit frames per display frame.
+    ASSERT_EQ(bytes.size(), 44u + 30u * 735u * 4u);
+    EXPECT_EQ(bytes.substr(0, 4), "RIFF");
+    EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
+}
