@@ -2,12 +2,15 @@
 // 200x200 map, once per frame, as the field scene does around its characters.
 #include "app/AssetLookup.h"
 #include "app/LGD_System.h"
+#include "data/DataBaseObj.h"
 #include "data/LD_ChipSet.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Map.h"
 #include "game/LGD_Panorama.h"
+#include "gfx/VantorDraw.h"
+#include "platform/headless/HeadlessPlatform.h"
 
 #include <benchmark/benchmark.h>
 #include <cstdlib>
@@ -42,7 +45,11 @@ struct TMapRig {
     TQorMap Unit;
     TQorChipSet ChipSets;
     TQorMapTree Tree;
-    TQorgSystem System;
+    TQorDataBase DataBase;
+    THeadlessPlatform Platform;
+    TVantorDraw Draw{Platform};
+    THarmonyAudio Audio;
+    TQorgSystem System{DataBase, Assets, Draw, Audio};
     TQorChipSetGraphic Graphic{Assets};
     TQorgPanorama Panorama{Assets};
     TQorgMap Map{Unit, ChipSets, Tree, Graphic, Panorama, System, Assets};

@@ -67,7 +67,7 @@ void TFormQorGameMain::FormShow() {
     FMapTree->LoadFromFile(FAssets.GameFile(kMapTreeFileName));
     FDataBase = std::make_unique<TQorDataBase>();
     FDataBase->LoadFromFile(FAssets.GameFile("ORV_RT.ldb"));
-    FSystem.Reset();
+    FSystem = std::make_unique<TQorgSystem>(*FDataBase, FAssets, FDraw, FAudio);
     FShown = true;
 }
 
@@ -91,7 +91,7 @@ void TFormQorGameMain::ResetGame() {
     board.Clear();
     board.SetBrightness(0);
     FDraw.Present();
-    FSystem.Reset();
+    FSystem->Reset();
     for (int s = kSceneField; s <= kSceneGameOver; ++s) {
         if (FScenes[s]) {
             FScenes[s]->Reset();
@@ -107,12 +107,12 @@ void TFormQorGameMain::ResetGame() {
     if (GameGlobals().BattleTestMode) {
         SetupBattleTest();
     } else {
-        FSystem.Scene = kSceneTitle;
+        FSystem->Scene = kSceneTitle;
     }
 }
 
 void TFormQorGameMain::SetupBattleTest() {
-    FSystem.Scene = kSceneBattle;
+    FSystem->Scene = kSceneBattle;
     const auto troop = ParseInteger(FCommandLine.Arg(4));
     const auto formation = ParseInteger(FCommandLine.Arg(5));
     const auto condition = ParseInteger(FCommandLine.Arg(6));
@@ -134,14 +134,14 @@ void TFormQorGameMain::UpdateScene(int number) {
 
 void TFormQorGameMain::VantorDrawMain() {
     ResetGame();
-    while (!GameGlobals().BattleTestMode || FSystem.Scene == kSceneBattle) {
+    while (!GameGlobals().BattleTestMode || FSystem->Scene == kSceneBattle) {
         uint8_t scene;
         do {
-            scene = FSystem.Scene;
-            ++FSystem.FrameCount;
+            scene = FSystem->Scene;
+            ++FSystem->FrameCount;
             FInput->Poll();
             UpdateScene(scene);
-        } while (FSystem.Scene != scene); // the next scene runs in the same frame period
+        } while (FSystem->Scene != scene); // the next scene runs in the same frame period
         if (FDraw.GetLag() < FDraw.MaxLag() / 2) {
             if (scene < kSceneCount && FScenes[scene]) {
                 FScenes[scene]->Draw();
@@ -169,15 +169,18 @@ int TFormQorGameMain::Run() {
 void TFormQorGameMain::DumpState(const std::string& path) {
     using nlohmann::json;
     json state;
-    state["scene"] = FSystem.Scene;
-    state["frame_count"] = FSystem.FrameCount;
-    json switches = json::array();
-    for (uint8_t s : FSystem.Switches()) {
-        switches.push_back(s != 0);
-    }
-    state["switches"] = switches;
-    state["variables"] = FSystem.Variables();
     state["frames"] = FDraw.FrameTicks();
+    if (FSystem) { // absent when the start failed
+        state["scene"] = FSystem->Scene;
+        state["frame_count"] = FSystem->FrameCount;
+        json switches = json::array();
+        for (uint8_t s : FSystem->Switches()) {
+            switches.push_back(s != 0);
+        }
+        state["switches"] = switches;
+        state["variables"] = FSystem->Variables();
+        state["music"] = Cp949ToUtf8(FSystem->CurrentMusic.Name);
+    }
     std::ofstream out(path, std::ios::trunc);
     out << state.dump(2) << '\n';
     if (!out) {

@@ -61,7 +61,7 @@ public:
 
     TVantorDraw& Draw() { return FDraw; }
     TMultiInput& Input() { return *FInput; }
-    TQorgSystem& System() { return FSystem; }
+    TQorgSystem& System() { return *FSystem; }
     TQorDataBase& DataBase() { return *FDataBase; }
     TQorMapTree& MapTree() { return *FMapTree; }
     TQorMap& Map() { return *FMap; }
@@ -84,7 +84,8 @@ private:
     std::unique_ptr<TQorMapTree> FMapTree;
     std::unique_ptr<TQorMap> FMap;
     std::unique_ptr<TQorDataBase> FDataBase;
-    TQorgSystem FSystem;
+    THarmonyAudio FAudio;
+    std::unique_ptr<TQorgSystem> FSystem;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
     bool FShown = false;

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "app/AssetLookup.h"
 #include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Player.h"
+#include "gfx/VantorDraw.h"
+#include "platform/headless/HeadlessPlatform.h"
 
 #include <cstdint>
 #include <memory>
@@ -60,7 +63,11 @@ struct TActorWorld {
     }
 
     TQorDataBase db;
-    TQorgSystem system;
+    THeadlessPlatform platform;
+    TVantorDraw draw{platform};
+    TAssetLookup assets{"/nonexistent-orv-assets/", std::string()};
+    THarmonyAudio audio;
+    TQorgSystem system{db, assets, draw, audio};
     TQorgHooks hooks;
     std::vector<std::string> lines;
     std::unique_ptr<TQorgPlayer> players;

@@ -2,11 +2,14 @@
 
 #include "app/AssetLookup.h"
 #include "app/LGD_System.h"
+#include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Panorama.h"
 #include "gfx/PictureBuilders.h"
+#include "gfx/VantorDraw.h"
+#include "platform/headless/HeadlessPlatform.h"
 #include "support/TempDir.h"
 
 #include <gtest/gtest.h>
@@ -136,7 +139,11 @@ protected:
     TQorMap FUnit;
     TQorChipSet FChipSets;
     TQorMapTree FTree;
-    TQorgSystem FSystem;
+    TQorDataBase FDataBase;
+    THeadlessPlatform FPlatform;
+    TVantorDraw FDraw{FPlatform};
+    THarmonyAudio FAudio;
+    TQorgSystem FSystem{FDataBase, FAssets, FDraw, FAudio};
     TQorChipSetGraphic FGraphic;
     TQorgPanorama FPanorama;
     TQorgMap FMap;
