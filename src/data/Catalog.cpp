@@ -1,8 +1,12 @@
 #include "data/Catalog.h"
 
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstring>
 #include <limits>
+#include <mutex>
+#include <unordered_map>
 
 namespace {
 
@@ -239,44 +243,249 @@ void WriteChunk(const TCatalogVarData& v, TCatalogWriter& writer) {
     }
 }
 
-void ClearField(const TCatalogVarData& v) {
+void ClearField(const TCatalogVarData& v, void* data) {
     switch (v.Kind) {
     case TVarKind::vdInteger:
-        *static_cast<int32_t*>(v.Data) = v.IntClear;
+        *static_cast<int32_t*>(data) = v.IntClear;
         break;
     case TVarKind::vdFixedData:
         if (v.Single) {
-            *static_cast<uint8_t*>(v.Data) = static_cast<uint8_t>(v.IntClear);
+            *static_cast<uint8_t*>(data) = static_cast<uint8_t>(v.IntClear);
         } else {
-            std::memset(v.Data, 0, static_cast<size_t>(v.Size));
+            std::memset(data, 0, static_cast<size_t>(v.Size));
         }
         break;
     case TVarKind::vdDynamicData: {
         TCatalogVarData copy = v;
+        copy.Data = data;
         copy.ResizeElements(0);
         break;
     }
     case TVarKind::vdBoolean:
-        *static_cast<bool*>(v.Data) = v.BoolDefault;
+        *static_cast<bool*>(data) = v.BoolDefault;
         break;
     case TVarKind::vdFloat:
-        *static_cast<double*>(v.Data) = v.FloatDefault;
+        *static_cast<double*>(data) = v.FloatDefault;
         break;
     case TVarKind::vdString:
-        static_cast<std::string*>(v.Data)->assign(v.StringClear);
+        static_cast<std::string*>(data)->assign(v.StringClear);
         break;
     case TVarKind::vdCatalog:
-        static_cast<TCatalog*>(v.Data)->Clear();
+        static_cast<TCatalog*>(data)->Clear();
         break;
     case TVarKind::vdRecord:
-        static_cast<TCatalogBaseItem*>(v.Data)->Clear();
+        static_cast<TCatalogBaseItem*>(data)->Clear();
         break;
     case TVarKind::vdCustom:
-        static_cast<TCatalogCustomChunk*>(v.Data)->Clear();
+        static_cast<TCatalogCustomChunk*>(data)->Clear();
         break;
     case TVarKind::vdNone:
         break;
     }
+}
+
+// Sizes of the record classes that lists make and that records hold as members.
+struct TItemSizes {
+    std::mutex Mutex;
+    // By the address of the class's type_info: two classes of one name in anonymous namespaces of
+    // two files may compare equal as type_index, but never share a type_info object.
+    std::unordered_map<const std::type_info*, size_t> Sizes;
+    std::atomic<unsigned> Epoch{0}; // counts registrations
+};
+
+TItemSizes& ItemSizes() {
+    static TItemSizes sizes;
+    return sizes;
+}
+
+void RegisterSize(const std::type_info& type, size_t size) {
+    TItemSizes& sizes = ItemSizes();
+    std::lock_guard lock(sizes.Mutex);
+    if (sizes.Sizes.emplace(&type, size).second) {
+        sizes.Epoch.fetch_add(1, std::memory_order_release);
+    }
+}
+
+// Records of a class describe the same fields at the same places, so one table, with each
+// field's place as an offset from the record's start, serves them all for reading and clearing.
+// The table is trusted only when every field lies inside a record of the class's known size
+// (a field of a heap object is not at a fixed place), the record has no custom chunk, the class
+// does not say that its table varies, and the first few records of the class, described in
+// full, gave the same table.
+constexpr int kUsesToVerify = 8;
+
+struct TLayout {
+    enum class TState { Unsized, Verifying, Shared, PerObject };
+    TState State = TState::Unsized;
+    bool Checked = false; // for a size
+    unsigned Epoch = 0;   // of the size registry when last checked
+    int Verified = 0;
+    size_t Size = 0;
+    std::vector<TCatalogVarData> Entries; // Data unused: see Offsets
+    std::vector<uintptr_t> Offsets;
+    std::vector<uint16_t> Index; // chunk id -> entry index + 1, 0 for none
+
+    const TCatalogVarData* Find(int32_t id, uintptr_t& offset) const {
+        if (id < 0 || static_cast<size_t>(id) >= Index.size() || Index[id] == 0) {
+            return nullptr;
+        }
+        const size_t k = Index[id] - 1u;
+        offset = Offsets[k];
+        return &Entries[k];
+    }
+};
+
+// Bytes the field takes at its place (at least; nested objects may be larger).
+size_t FieldBytes(const TCatalogVarData& v) {
+    switch (v.Kind) {
+    case TVarKind::vdInteger:
+        return sizeof(int32_t);
+    case TVarKind::vdBoolean:
+        return sizeof(bool);
+    case TVarKind::vdFloat:
+        return sizeof(double);
+    case TVarKind::vdString:
+        return sizeof(std::string);
+    case TVarKind::vdFixedData:
+        return static_cast<size_t>(std::max(v.Size, 0));
+    case TVarKind::vdDynamicData:
+        return sizeof(std::vector<uint8_t>);
+    case TVarKind::vdCatalog:
+        return sizeof(TCatalog);
+    case TVarKind::vdRecord:
+        return sizeof(TCatalogItem) - sizeof(int32_t);
+    case TVarKind::vdCustom:
+        return sizeof(TCatalogCustomChunk);
+    case TVarKind::vdNone:
+        break;
+    }
+    return 0;
+}
+
+uintptr_t Address(const void* p) {
+    return reinterpret_cast<uintptr_t>(p);
+}
+
+const char* RecordStart(const TCatalogBaseItem& record) {
+    return static_cast<const char*>(dynamic_cast<const void*>(&record));
+}
+
+bool Inside(const void* p, size_t bytes, uintptr_t start, size_t size) {
+    const uintptr_t at = Address(p) - start; // wraps for addresses below the start
+    return at <= size && bytes <= size - at;
+}
+
+bool SameEntry(const TCatalogVarData& a, const TCatalogVarData& b) {
+    return a.Kind == b.Kind && a.Id == b.Id &&
+           (a.Size == b.Size || a.Kind == TVarKind::vdDynamicData) &&
+           a.IntDefault == b.IntDefault && a.BoolDefault == b.BoolDefault &&
+           std::memcmp(&a.FloatDefault, &b.FloatDefault, sizeof(double)) == 0 &&
+           a.OmitEmpty == b.OmitEmpty && a.Element == b.Element && a.Single == b.Single &&
+           a.IntClear == b.IntClear && a.StringClear == b.StringClear &&
+           (a.Name == b.Name || (a.Name && b.Name && std::strcmp(a.Name, b.Name) == 0));
+}
+
+// The record's table, checked for a fixed layout; false when it cannot be shared.
+bool TakeLayout(TLayout& layout, const std::vector<TCatalogVarData>& table, uintptr_t start) {
+    layout.Entries.clear();
+    layout.Offsets.clear();
+    for (const TCatalogVarData& v : table) {
+        // A custom chunk may be bound to its record's fields by Describe itself (so that a copy
+        // of the record points at its own fields): such records must be described every time.
+        if (v.Kind == TVarKind::vdCustom || !Inside(v.Data, FieldBytes(v), start, layout.Size) ||
+            (!v.StringClear.empty() &&
+             Inside(v.StringClear.data(), v.StringClear.size(), start, layout.Size))) {
+            return false;
+        }
+        layout.Entries.push_back(v);
+        layout.Entries.back().Data = nullptr;
+        layout.Offsets.push_back(Address(v.Data) - start);
+    }
+    const int maxId = table.empty() ? 0 : table.back().Id;
+    layout.Index.assign(static_cast<size_t>(maxId) + 1, 0);
+    for (size_t k = 0; k < table.size(); ++k) {
+        layout.Index[static_cast<size_t>(table[k].Id)] = static_cast<uint16_t>(k + 1);
+    }
+    return true;
+}
+
+bool MatchesLayout(const TLayout& layout, const std::vector<TCatalogVarData>& table,
+                   uintptr_t start) {
+    if (table.size() != layout.Entries.size()) {
+        return false;
+    }
+    for (size_t k = 0; k < table.size(); ++k) {
+        const TCatalogVarData& v = table[k];
+        if (!SameEntry(v, layout.Entries[k]) || Address(v.Data) - start != layout.Offsets[k] ||
+            (!v.StringClear.empty() &&
+             Inside(v.StringClear.data(), v.StringClear.size(), start, layout.Size))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+thread_local std::unordered_map<const std::type_info*, TLayout> tLayouts; // as TItemSizes
+
+struct TRecentLayout {
+    const std::type_info* Type = nullptr;
+    TLayout* Layout = nullptr;
+};
+thread_local std::array<TRecentLayout, 64> tRecent;
+
+// The table that the record's class shares, or nullptr when this record describes itself.
+const TLayout* SharedLayout(TCatalogBaseItem& record) {
+    const std::type_info& type = typeid(record);
+    TRecentLayout& recent = tRecent[(Address(&type) >> 4) % tRecent.size()];
+    if (recent.Type != &type) {
+        recent = {&type, &tLayouts[&type]}; // map nodes stay where they are
+    }
+    TLayout& layout = *recent.Layout;
+    if (layout.State == TLayout::TState::Shared) {
+        return &layout;
+    }
+    if (layout.State == TLayout::TState::PerObject) {
+        return nullptr;
+    }
+    TItemSizes& sizes = ItemSizes();
+    if (layout.State == TLayout::TState::Unsized) {
+        // Classes that no list has registered yet are asked about again after a registration.
+        const unsigned epoch = sizes.Epoch.load(std::memory_order_acquire);
+        if (layout.Checked && epoch == layout.Epoch) {
+            return nullptr;
+        }
+        layout.Checked = true;
+        layout.Epoch = epoch;
+        std::lock_guard lock(sizes.Mutex);
+        const auto it = sizes.Sizes.find(&type);
+        if (it == sizes.Sizes.end()) {
+            return nullptr;
+        }
+        layout.Size = it->second;
+    }
+    // Described in full: the first record makes the table, the next ones must give the same.
+    std::vector<TCatalogVarData> table;
+    TCatalogDescriber describer(table, true);
+    record.Describe(describer);
+    const uintptr_t start = Address(RecordStart(record));
+    if (describer.Varies()) {
+        layout.State = TLayout::TState::PerObject;
+    } else if (layout.State == TLayout::TState::Unsized) {
+        layout.State = TakeLayout(layout, table, start) ? TLayout::TState::Verifying
+                                                        : TLayout::TState::PerObject;
+        layout.Verified = 1;
+    } else if (!MatchesLayout(layout, table, start)) {
+        layout.State = TLayout::TState::PerObject;
+    } else if (++layout.Verified >= kUsesToVerify) {
+        layout.State = TLayout::TState::Shared;
+    }
+    if (layout.State == TLayout::TState::PerObject) {
+        layout.Entries.clear();
+        layout.Offsets.clear();
+        layout.Index.clear();
+        return nullptr;
+    }
+    return &layout; // this record's own table is the shared one
 }
 
 } // namespace
@@ -505,6 +714,10 @@ void TCatalogDescriber::Record(int id, const char* name, TCatalogBaseItem& recor
     DescribeData(Add(id, name), TVarKind::vdRecord, &record, 0);
 }
 
+void TCatalogDescriber::RegisterRecordSize(const std::type_info& type, size_t size) {
+    RegisterSize(type, size);
+}
+
 void TCatalogDescriber::Custom(int id, const char* name, TCatalogCustomChunk& chunk) {
     DescribeData(Add(id, name), TVarKind::vdCustom, &chunk, 0);
 }
@@ -641,9 +854,17 @@ void TCatalogBaseItem::DescribeChunk(int id, TCatalogVarData& v, bool reading) {
 
 void TCatalogBaseItem::Clear() {
     FExtra.reset();
+    if (const TLayout* layout = SharedLayout(*this)) {
+        char* start = const_cast<char*>(RecordStart(*this));
+        for (size_t k = 0; k < layout->Entries.size(); ++k) {
+            ClearField(layout->Entries[k], start + layout->Offsets[k]);
+        }
+        return;
+    }
     TTableScope table(*this, true);
     for (size_t k = 0; k < table.Size(); ++k) {
-        ClearField(table.At(k));
+        const TCatalogVarData v = table.At(k);
+        ClearField(v, v.Data);
     }
 }
 
@@ -662,7 +883,33 @@ void TCatalogBaseItem::LoadFromStream(TCatalogReader& reader) {
     const size_t start = reader.Position();
     Clear();
     FExtra.reset();
-    {
+    auto readUnknown = [&](int32_t id, size_t length) {
+        const auto payload = reader.ReadBytes(length);
+        auto& unknown = Extra().Unknown;
+        const auto at = std::upper_bound(
+            unknown.begin(), unknown.end(), id,
+            [](int32_t key, const TCatalogUnknownChunk& c) { return UnknownBefore(key, c.Id); });
+        unknown.insert(at, {id, std::vector<uint8_t>(payload.begin(), payload.end())});
+    };
+    if (const TLayout* layout = SharedLayout(*this)) {
+        char* record = const_cast<char*>(RecordStart(*this));
+        for (;;) {
+            const int32_t id = reader.ReadCompressedInteger();
+            if (id == 0) {
+                break;
+            }
+            const auto length = static_cast<uint32_t>(reader.ReadCompressedInteger());
+            TCatalogChunkScope chunk(reader, length);
+            uintptr_t offset = 0;
+            if (const TCatalogVarData* found = layout->Find(id, offset)) {
+                TCatalogVarData v = *found;
+                v.Data = record + offset;
+                ReadPayload(v, reader, length);
+            } else {
+                readUnknown(id, length);
+            }
+        }
+    } else {
         TTableScope table(*this, true);
         for (;;) {
             const int32_t id = reader.ReadCompressedInteger();
@@ -674,13 +921,7 @@ void TCatalogBaseItem::LoadFromStream(TCatalogReader& reader) {
             if (const TCatalogVarData* v = table.Find(id)) {
                 ReadPayload(*v, reader, length);
             } else {
-                const auto payload = reader.ReadBytes(length);
-                auto& unknown = Extra().Unknown;
-                const auto at = std::upper_bound(unknown.begin(), unknown.end(), id,
-                                                 [](int32_t key, const TCatalogUnknownChunk& c) {
-                                                     return UnknownBefore(key, c.Id);
-                                                 });
-                unknown.insert(at, {id, std::vector<uint8_t>(payload.begin(), payload.end())});
+                readUnknown(id, length);
             }
         }
     }
@@ -756,6 +997,10 @@ void TCatalogBaseItem::SetRawBytes(std::vector<uint8_t> bytes) {
 }
 
 TCatalog::~TCatalog() = default;
+
+void TCatalog::RegisterItemSize(const std::type_info& type, size_t size) {
+    RegisterSize(type, size);
+}
 
 TCatalogItem* TCatalog::ItemAt(int index) const {
     if (index < 0 || index >= Count()) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <type_traits>
+#include <typeinfo>
 #include <vector>
 
 // Every data file is built from numbered chunks: a record is a run of chunks (compressed id,
@@ -289,15 +290,35 @@ public:
     template <class T> void Dynamic(int id, const char* name, std::vector<T>& v);
     void Catalog(int id, const char* name, TCatalog& list);
     void Record(int id, const char* name, TCatalogBaseItem& record);
+    // A member record of its own class, which lets records of that class share one table.
+    template <class T>
+    requires(std::is_base_of_v<TCatalogBaseItem, T> &&
+             !std::is_same_v<T, TCatalogBaseItem>) void Record(int id, const char* name,
+                                                               T& record) {
+        if (typeid(record) == typeid(T)) {
+            static const bool registered = (RegisterRecordSize(typeid(T), sizeof(T)), true);
+            (void)registered;
+        }
+        Record(id, name, static_cast<TCatalogBaseItem&>(record));
+    }
     void Custom(int id, const char* name, TCatalogCustomChunk& chunk);
 
+    // Records of one class that a list makes share one table for reading and clearing, built
+    // from the first of them, so Describe must do nothing but describe (records with a custom
+    // chunk, which Describe may bind, are exempt). A record whose table depends on its own state
+    // (its id, its values) says so here, and is then described anew for every read.
+    void VariesByObject() { FVaries = true; }
+    bool Varies() const { return FVaries; }
+
 private:
+    static void RegisterRecordSize(const std::type_info& type, size_t size);
     TCatalogVarData& Add(int id, const char* name);
     void AddDynamic(int id, const char* name, void* vector, TElementType element, size_t byteSize);
 
     std::vector<TCatalogVarData>& FTable;
     size_t FBase; // this record's entries follow those of the records it is nested in
     bool FReading;
+    bool FVaries = false;
 };
 
 template <class T> void TCatalogDescriber::Dynamic(int id, const char* name, std::vector<T>& v) {
@@ -406,6 +427,11 @@ public:
     virtual void LoadItem(int index, TCatalogReader& reader);
     virtual void SaveItem(int index, TCatalogWriter& writer) const;
 
+protected:
+    // Records of `type` are `size` bytes: every field they describe at a fixed place lies
+    // inside, which lets records of that class share one table.
+    static void RegisterItemSize(const std::type_info& type, size_t size);
+
 private:
     size_t IndexOfOrAdd(int32_t id);
 
@@ -423,10 +449,14 @@ public:
         : TCatalog([](int32_t id) -> std::unique_ptr<TCatalogItem> {
               return std::make_unique<TItem>(id);
           }),
-          FMissingMessage(missingMessage) {}
+          FMissingMessage(missingMessage) {
+        Register();
+    }
     // For items that need more than their id; the factory must make TItem objects.
     TCatalogOf(TFactory factory, const char* missingMessage)
-        : TCatalog(std::move(factory)), FMissingMessage(missingMessage) {}
+        : TCatalog(std::move(factory)), FMissingMessage(missingMessage) {
+        Register();
+    }
 
     TItem* ItemAt(int index) const { return static_cast<TItem*>(TCatalog::ItemAt(index)); }
     TItem* Find(int32_t id) const { return static_cast<TItem*>(TCatalog::Find(id)); }
@@ -447,5 +477,10 @@ public:
     }
 
 private:
+    static void Register() {
+        static const bool registered = (RegisterItemSize(typeid(TItem), sizeof(TItem)), true);
+        (void)registered;
+    }
+
     const char* FMissingMessage;
 };

@@ -394,14 +394,30 @@ void RecordFromJson(TCatalogBaseItem& record, const json& j) {
     RecordFromJsonImpl(record, j, false);
 }
 
+json ItemToJson(TCatalogItem& item) {
+    json entry = json::object();
+    entry[kKeyId] = item.Id();
+    entry.update(RecordToJsonImpl(item));
+    return entry;
+}
+
+int32_t ItemIdFromJson(const json& entry) {
+    if (!entry.is_object() || !entry.contains(kKeyId)) {
+        throw std::runtime_error("JSON list: an item without \"id\"");
+    }
+    return static_cast<int32_t>(IntegerFrom(entry[kKeyId], kKeyId,
+                                            std::numeric_limits<int32_t>::min(),
+                                            std::numeric_limits<int32_t>::max()));
+}
+
+void ItemFromJson(TCatalogBaseItem& item, const json& entry) {
+    RecordFromJsonImpl(item, entry, true);
+}
+
 json CatalogToJson(TCatalog& list) {
     json out = json::array();
     for (int index = 0; index < list.Count(); ++index) {
-        TCatalogItem& item = *list.ItemAt(index);
-        json entry = json::object();
-        entry[kKeyId] = item.Id();
-        entry.update(RecordToJsonImpl(item));
-        out.push_back(std::move(entry));
+        out.push_back(ItemToJson(*list.ItemAt(index)));
     }
     return out;
 }
@@ -413,13 +429,7 @@ void CatalogFromJson(TCatalog& list, const json& j) {
     list.Clear();
     try {
         for (const json& entry : j) {
-            if (!entry.is_object() || !entry.contains(kKeyId)) {
-                throw std::runtime_error("JSON list: an item without \"id\"");
-            }
-            const auto id = static_cast<int32_t>(IntegerFrom(entry[kKeyId], kKeyId,
-                                                             std::numeric_limits<int32_t>::min(),
-                                                             std::numeric_limits<int32_t>::max()));
-            RecordFromJsonImpl(list.FindOrAdd(id), entry, true);
+            ItemFromJson(list.FindOrAdd(ItemIdFromJson(entry)), entry);
         }
     } catch (...) {
         list.Clear();

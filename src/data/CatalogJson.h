@@ -18,6 +18,10 @@ void RecordFromJson(TCatalogBaseItem& record, const nlohmann::json& json);
 // An array of item objects, each with its "id".
 nlohmann::json CatalogToJson(TCatalog& list);
 void CatalogFromJson(TCatalog& list, const nlohmann::json& json);
+// One entry of such an array, for lists of other shapes: the item's "id" and its fields.
+nlohmann::json ItemToJson(TCatalogItem& item);
+int32_t ItemIdFromJson(const nlohmann::json& entry); // throws without a usable "id"
+void ItemFromJson(TCatalogBaseItem& item, const nlohmann::json& entry);
 
 // A CP949 text as a JSON string, or as {"hex": "..."} when it would not survive the conversion.
 nlohmann::json TextToJson(std::string_view cp949);

@@ -4,6 +4,8 @@
 #include "data/LD_System.h"
 
 #include <cstdint>
+#include <memory>
+#include <nlohmann/json_fwd.hpp>
 #include <span>
 #include <string>
 #include <vector>
@@ -25,11 +27,65 @@ public:
     int32_t Blue;
     int32_t Saturation;
     int32_t Transparency; // percent
+
+private:
+    friend class TQorAnimationCell;
+    struct TUncleared {};
+    // Fields left for the caller to set: the cell list decodes stored bytes straight into them.
+    TQorAnimationCellItem(int32_t id, TUncleared) : TCatalogItem(id) {}
 };
 
-class TQorAnimationCell : public TCatalogOf<TQorAnimationCellItem> {
+// The cells of one frame, a list of cell records in the list encoding. A database holds hundreds
+// of thousands of cells and a battle shows a few animations, so cells read in the writer's own
+// form stay as those bytes until a cell is asked for; cells in any other form are read at once.
+// Cells are held by value: adding or removing a cell invalidates references to the others.
+class TQorAnimationCell : public TCatalogCustomChunk {
 public:
-    TQorAnimationCell() : TCatalogOf(kMsgInvalidAnimation) {}
+    TQorAnimationCell() = default;
+    TQorAnimationCell(const TQorAnimationCell&) = delete;
+    TQorAnimationCell& operator=(const TQorAnimationCell&) = delete;
+
+    int Count() const;
+    TQorAnimationCellItem* ItemAt(int index) const; // nullptr outside 0 .. Count-1
+    TQorAnimationCellItem* Find(int32_t id) const;  // nullptr when missing
+    TQorAnimationCellItem& FindOrAdd(int32_t id);
+    TQorAnimationCellItem& AddNext(); // id of the last cell + 1, or 1
+    // Removes the cell with that id (if any) and lowers the ids after it by 1.
+    void Remove(int32_t id);
+    void Fill(int count); // Clear, then default cells 1 .. count
+    void Clear() override;
+    TQorAnimationCellItem& ItemById(int32_t id) const;
+    TQorAnimationCellItem& ItemAtChecked(int index) const;
+    void Assign(const TQorAnimationCell& source);
+
+    // The list encoding; a failed load leaves the list empty.
+    void LoadFromStream(TCatalogReader& reader);
+    void SaveToStream(TCatalogWriter& writer) const;
+
+    // True while the cells are held as their stored bytes.
+    bool Encoded() const { return FEncoded != nullptr; }
+
+    void Read(TCatalogReader& reader, size_t length) override;
+    void Write(TCatalogWriter& writer) const override;
+    bool IsDefault() const override { return false; } // a list is always written
+    nlohmann::json ToJson() const override;
+    void FromJson(const nlohmann::json& json) override;
+
+private:
+    friend class TQorAnimationItem;
+
+    // Bytes read while the animation's record is parsed point into the reader's data; once the
+    // record is kept they are moved to point into the kept copy.
+    void Adopt(const std::shared_ptr<const std::vector<uint8_t>>& owner, const uint8_t* begin);
+    void Decode() const;
+    size_t IndexOfOrAdd(int32_t id);
+
+    mutable std::vector<TQorAnimationCellItem> FItems;
+    // The stored bytes of the list, in the writer's form, while not decoded.
+    mutable const uint8_t* FEncoded = nullptr;
+    mutable size_t FEncodedSize = 0;
+    mutable int FEncodedCount = 0;
+    mutable std::shared_ptr<const std::vector<uint8_t>> FOwner; // null while pending adoption
 };
 
 // One frame of a battle animation.
@@ -87,7 +143,7 @@ public:
 
     // True until the record has been read or written once since Clear.
     bool NeedsParse() const { return FNeedsParse; }
-    std::span<const uint8_t> CachedBytes() const { return FCached; }
+    std::span<const uint8_t> CachedBytes() const;
     // Call after changing fields of an item that has been read, so that writing sees the change.
     void MarkChanged();
 
@@ -101,7 +157,9 @@ public:
 
 private:
     bool FNeedsParse = true;
-    std::vector<uint8_t> FCached;
+    bool FFramesFollow = false; // while a load whose record holds its frames clears the item
+    // Shared with the frames whose cells are still held as bytes.
+    std::shared_ptr<const std::vector<uint8_t>> FCached;
 };
 
 // The battle animation table. Reading again keeps the items that exist in both loads.

@@ -4,6 +4,7 @@ void TQorStatusItem::Describe(TCatalogDescriber& d) {
     // The knock-out state reads absent chunks as its own values; the writer's defaults are the
     // general ones for every state.
     const bool knockOut = IsKnockOut();
+    d.VariesByObject();
     d.String(1, "Name", Name, true);
     d.Byte(2, "Persistence", Persistence, knockOut ? 1 : 0);
     d.Integer(3, "Color", Color, 6, knockOut ? 5 : 6);

@@ -4,6 +4,7 @@
 #include <climits>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -410,6 +411,56 @@ TEST(TCatalog, RemoveKeepsIdsDense) {
         if (c.remove <= 4) {
             EXPECT_EQ(list.ItemById(3).Level, c.remove == 4 ? 1 : 44);
         }
+    }
+}
+
+// A field in a heap object of its own: each record's chunk must land in its own object.
+class THeapField : public TCatalogItem {
+public:
+    explicit THeapField(int32_t id) : TCatalogItem(id), Value(std::make_unique<int32_t>()) {
+        Clear();
+    }
+    void Describe(TCatalogDescriber& d) override { d.Integer(1, "value", *Value, 0); }
+    std::unique_ptr<int32_t> Value;
+};
+
+// Defaults that depend on the record's id, as the knock-out state's do.
+class TById : public TCatalogItem {
+public:
+    explicit TById(int32_t id) : TCatalogItem(id) { Clear(); }
+    void Describe(TCatalogDescriber& d) override {
+        d.VariesByObject();
+        d.Integer(1, "value", Value, 0, Id() == 12 ? 7 : 0);
+    }
+    int32_t Value;
+};
+
+TEST(TCatalog, RecordsOfAClassShareATableOnlyWhereThatIsSound) {
+    // Twenty records, more than the class's first few that are described in full.
+    TBytes heapList{20};
+    for (uint8_t id = 1; id <= 20; ++id) {
+        heapList.insert(heapList.end(), {id, 0x01, 0x01, static_cast<uint8_t>(id + 100), 0x00});
+    }
+    TCatalogOf<THeapField> heap;
+    TCatalogReader heapReader(heapList, "test");
+    heap.LoadFromStream(heapReader);
+    ASSERT_EQ(heap.Count(), 20);
+    for (int index = 0; index < 20; ++index) {
+        EXPECT_EQ(*heap.ItemAt(index)->Value, index + 101);
+    }
+
+    // Records without the chunk take their own Clear values.
+    TBytes emptyList{20};
+    for (uint8_t id = 1; id <= 20; ++id) {
+        emptyList.insert(emptyList.end(), {id, 0x00});
+    }
+    TCatalogOf<TById> byId;
+    TCatalogReader byIdReader(emptyList, "test");
+    byId.LoadFromStream(byIdReader);
+    ASSERT_EQ(byId.Count(), 20);
+    for (int index = 0; index < 20; ++index) {
+        SCOPED_TRACE(index);
+        EXPECT_EQ(byId.ItemAt(index)->Value, index + 1 == 12 ? 7 : 0);
     }
 }
 

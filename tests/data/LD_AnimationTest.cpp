@@ -219,6 +219,115 @@ TEST(TQorAnimation, WritesTheBytesItRead) {
     EXPECT_EQ(SaveList(table), rewritten);
 }
 
+// An animation whose first frame holds the given cell list bytes (the list encoding).
+TBytes TableWithCells(const TBytes& cells) {
+    TBytes frames{0x01, 0x01}; // frame 1, its chunk 1 ...
+    frames.push_back(static_cast<uint8_t>(cells.size()));
+    frames.insert(frames.end(), cells.begin(), cells.end());
+    frames.push_back(0x00);
+    TBytes bytes{0x01, 0x01, 0x0C, static_cast<uint8_t>(frames.size() + 1), 0x01};
+    bytes.insert(bytes.end(), frames.begin(), frames.end());
+    bytes.push_back(0x00);
+    return bytes;
+}
+
+TEST(TQorAnimation, CellsKeptAsBytesOutliveTheDataTheyWereReadFrom) {
+    TQorAnimation source;
+    source.Fill(2);
+    for (int index = 0; index < 2; ++index) {
+        TQorAnimationCell& cells = source.ItemAt(index)->Frames.ItemAt(3)->Cells;
+        for (int32_t id = 1; id <= 3; ++id) {
+            TQorAnimationCellItem& cell = cells.FindOrAdd(id);
+            cell.X = -200 * id - index; // five-byte values
+            cell.Zoom = 150;
+            cell.Visible = id != 2;
+        }
+    }
+    TBytes bytes = SaveList(source);
+    const TBytes expected = bytes;
+    TQorAnimation table;
+    LoadList(table, bytes);
+    std::fill(bytes.begin(), bytes.end(), 0xEE); // the file's buffer, gone
+    bytes.clear();
+    bytes.shrink_to_fit();
+
+    TQorAnimationCell& cells = table.ItemAt(1)->Frames.ItemAt(3)->Cells;
+    EXPECT_TRUE(cells.Encoded());
+    EXPECT_EQ(cells.Count(), 3);
+    EXPECT_EQ(SaveList(table), expected);
+    ASSERT_NE(cells.Find(3), nullptr);
+    EXPECT_FALSE(cells.Encoded());
+    EXPECT_EQ(cells.Find(3)->X, -601);
+    EXPECT_FALSE(cells.ItemById(2).Visible);
+    EXPECT_EQ(cells.ItemById(1).Zoom, 150);
+    EXPECT_EQ(cells.ItemById(1).Red, 100);
+    EXPECT_EQ(SaveList(table), expected);
+
+    // An edit to the decoded cells is written once the item is marked.
+    cells.FindOrAdd(9).CellIndex = 4;
+    table.ItemAt(1)->MarkChanged();
+    TQorAnimation reloaded;
+    LoadList(reloaded, SaveList(table));
+    EXPECT_EQ(reloaded.ItemAt(1)->Frames.ItemAt(3)->Cells.ItemById(9).CellIndex, 4);
+    EXPECT_EQ(reloaded.ItemAt(0)->Frames.ItemAt(3)->Cells.ItemById(3).X, -600);
+}
+
+TEST(TQorAnimation, CellsInAnotherFormAreReadByTheRecordRules) {
+    const struct {
+        const char* what;
+        TBytes cells;
+        int count;
+        int32_t firstId, firstX;
+    } cases[] = {
+        {"ids out of order",
+         {0x02, 0x02, 0x03, 0x01, 0x05, 0x00, 0x01, 0x03, 0x01, 0x06, 0x00},
+         2,
+         1,
+         6},
+        {"a default written", {0x01, 0x01, 0x03, 0x01, 0x00, 0x00}, 1, 1, 0},
+        {"a long integer", {0x01, 0x01, 0x03, 0x02, 0x80, 0x07, 0x00}, 1, 1, 7},
+        {"an unknown chunk", {0x01, 0x01, 0x03, 0x01, 0x09, 0x0B, 0x01, 0x2A, 0x00}, 1, 1, 9},
+        {"bytes after the list", {0x01, 0x01, 0x03, 0x01, 0x04, 0x00, 0x55}, 1, 1, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const TBytes bytes = TableWithCells(c.cells);
+        TQorAnimation table;
+        LoadList(table, bytes);
+        const TQorAnimationCell& cells = table.ItemAt(0)->Frames.ItemAt(0)->Cells;
+        EXPECT_FALSE(cells.Encoded());
+        ASSERT_EQ(cells.Count(), c.count);
+        EXPECT_EQ(cells.ItemAt(0)->Id(), c.firstId);
+        EXPECT_EQ(cells.ItemAt(0)->X, c.firstX);
+        EXPECT_EQ(SaveList(table), bytes);
+    }
+
+    // The unknown chunk stays with its cell, in the text form too.
+    TQorAnimation table;
+    LoadList(table, TableWithCells(cases[3].cells));
+    const nlohmann::json json = RecordToJson(*table.ItemAt(0));
+    EXPECT_EQ(json["Frames"][0]["Cells"][0]["__unknown"]["11"], "2a");
+    TQorAnimationItem fromJson(1);
+    RecordFromJson(fromJson, json);
+    EXPECT_EQ(Save(fromJson), Save(*table.ItemAt(0)));
+}
+
+TEST(TQorAnimation, BrokenCellsFailTheLoad) {
+    const TBytes cases[] = {
+        {0x01, 0x01, 0x03, 0x05, 0x01, 0x00}, // a value that runs past its chunk
+        {0x02, 0x01, 0x00},                   // the second cell is missing
+        {0x01, 0x01, 0x01, 0x01},             // no end of record
+    };
+    for (const auto& cells : cases) {
+        SCOPED_TRACE(cells.size());
+        TQorAnimation table;
+        const TBytes bytes = TableWithCells(cells);
+        TCatalogReader reader(bytes, "test");
+        EXPECT_THROW(table.LoadFromStream(reader), std::runtime_error);
+        EXPECT_EQ(table.Count(), 0);
+    }
+}
+
 TEST(TQorAnimation, BrokenDataLeavesTheTableEmpty) {
     TBytes truncated = TableBytes(3);
     truncated.resize(truncated.size() - 5);
