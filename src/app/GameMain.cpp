@@ -4,6 +4,9 @@
 #include "app/TextCodec.h"
 #include "audio/Harmony.h"
 #include "platform/Platform.h"
+#include "scenes/LS_GameOver.h"
+#include "scenes/LS_SaveFile.h"
+#include "scenes/LS_Title.h"
 
 #include <fstream>
 #include <nlohmann/json.hpp>
@@ -68,6 +71,17 @@ void TFormQorGameMain::FormShow() {
     FDataBase = std::make_unique<TQorDataBase>();
     FDataBase->LoadFromFile(FAssets.GameFile("ORV_RT.ldb"));
     FSystem = std::make_unique<TQorgSystem>(*FDataBase, FAssets, FDraw, FAudio);
+    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem);
+    FWindows = std::make_unique<TWindowContext>(
+        TWindowContext{FSystem->SystemGraphic(), *FInput, FDraw.Board(), FSystem->WindowHost()});
+    auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
+                                                         *FSceneHost, *FSceneHost);
+    FScenes[kSceneTitle] =
+        std::make_unique<TQorTitleScene>(FDraw, *FInput, *FWindows, FAssets, FDataBase->System(),
+                                         *FSceneHost, *FSceneHost, *saveScene);
+    FScenes[kSceneSaveFile] = std::move(saveScene);
+    FScenes[kSceneGameOver] =
+        std::make_unique<TQorGameOverScene>(FDraw, *FInput, FAssets, FDataBase->System());
     FShown = true;
 }
 

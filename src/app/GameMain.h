@@ -2,6 +2,7 @@
 
 #include "app/AssetLookup.h"
 #include "app/CommandLine.h"
+#include "app/GameSceneHost.h"
 #include "app/GameScenes.h"
 #include "app/LGD_System.h"
 #include "app/MultiInput.h"
@@ -9,6 +10,7 @@
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
 #include "gfx/VantorDraw.h"
+#include "ui/GameWindows.h"
 
 #include <array>
 #include <memory>
@@ -86,6 +88,8 @@ private:
     std::unique_ptr<TQorDataBase> FDataBase;
     THarmonyAudio FAudio;
     std::unique_ptr<TQorgSystem> FSystem;
+    std::unique_ptr<TGameSceneHost> FSceneHost;
+    std::unique_ptr<TWindowContext> FWindows;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
     bool FShown = false;

@@ -1,0 +1,47 @@
+#include "app/GameSceneHost.h"
+
+#include "app/GameMain.h"
+#include "app/LGD_System.h"
+
+void TGameSceneHost::SetScene(int scene) {
+    FSystem.Scene = static_cast<uint8_t>(scene);
+}
+
+void TGameSceneHost::PlayTitleMusic() {
+    FSystem.PlayMusic(FSystem.TitleMusic());
+}
+
+void TGameSceneHost::FadeOutMusic(int ms) {
+    FSystem.FadeOutMusic(ms);
+}
+
+void TGameSceneHost::StopMusic() {
+    FSystem.StopMusic();
+}
+
+void TGameSceneHost::ReplayCurrentMusic() {
+    TQorMusic music = FSystem.CurrentMusic;
+    music.FadeIn = 0;
+    FSystem.PlayMusic(music, true);
+}
+
+int32_t TGameSceneHost::SaveCount() const {
+    return FSystem.SaveCount;
+}
+
+void TGameSceneHost::SetSaveCount(int32_t count) {
+    FSystem.SaveCount = count;
+}
+
+int32_t TGameSceneHost::LastSaveSlot() const {
+    return FSystem.LastSaveSlot;
+}
+
+void TGameSceneHost::SetLastSaveSlot(int32_t slot) {
+    FSystem.LastSaveSlot = slot;
+}
+
+void TGameSceneHost::NewGame() {
+    FSystem.Reset();
+    FSystem.Scene = kSceneField;
+}
