@@ -71,7 +71,10 @@ void TFormQorGameMain::FormShow() {
     FDataBase = std::make_unique<TQorDataBase>();
     FDataBase->LoadFromFile(FAssets.GameFile("ORV_RT.ldb"));
     FSystem = std::make_unique<TQorgSystem>(*FDataBase, FAssets, FDraw, FAudio);
-    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem);
+    FPlayers = std::make_unique<TQorgPlayer>(*FDataBase, *FSystem, FHooks);
+    FParty = std::make_unique<TQorgPartyInfo>(*FDataBase, *FSystem, *FPlayers, FHooks);
+    FSystem->SetGoldSource([this] { return FParty->Gold(); });
+    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem, *FPlayers, *FParty);
     FWindows = std::make_unique<TWindowContext>(
         TWindowContext{FSystem->SystemGraphic(), *FInput, FDraw.Board(), FSystem->WindowHost()});
     auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
@@ -106,6 +109,9 @@ void TFormQorGameMain::ResetGame() {
     board.SetBrightness(0);
     FDraw.Present();
     FSystem->Reset();
+    // The actors first: the party reads its faces from them.
+    FPlayers->Reset();
+    FParty->Reset();
     for (int s = kSceneField; s <= kSceneGameOver; ++s) {
         if (FScenes[s]) {
             FScenes[s]->Reset();
@@ -194,6 +200,29 @@ void TFormQorGameMain::DumpState(const std::string& path) {
         state["switches"] = switches;
         state["variables"] = FSystem->Variables();
         state["music"] = Cp949ToUtf8(FSystem->CurrentMusic.Name);
+    }
+    if (FParty) {
+        state["gold"] = FParty->Gold();
+        json items = json::object();
+        for (int i = 0; i < FParty->ItemKindCount(); ++i) {
+            items[std::to_string(FParty->ItemAt(i))] = FParty->ItemCountAt(i);
+        }
+        state["items"] = items;
+        json members = json::array();
+        for (int i = 0; i < FParty->MemberCount(); ++i) {
+            members.push_back(FParty->MemberId(i));
+        }
+        state["members"] = members;
+        json actors = json::object();
+        for (int i = 0; i < FPlayers->Count(); ++i) {
+            const TQorgPlayerItem& actor = *FPlayers->ItemAt(i);
+            actors[std::to_string(actor.Id())] = {{"name", Cp949ToUtf8(actor.GetName())},
+                                                  {"level", actor.FLevel},
+                                                  {"exp", actor.FExp},
+                                                  {"hp", actor.FHp},
+                                                  {"sp", actor.FSp}};
+        }
+        state["actors"] = actors;
     }
     std::ofstream out(path, std::ios::trunc);
     out << state.dump(2) << '\n';

@@ -9,6 +9,8 @@
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "game/LGD_PartyInfo.h"
+#include "game/LGD_Player.h"
 #include "gfx/VantorDraw.h"
 #include "ui/GameWindows.h"
 
@@ -64,6 +66,8 @@ public:
     TVantorDraw& Draw() { return FDraw; }
     TMultiInput& Input() { return *FInput; }
     TQorgSystem& System() { return *FSystem; }
+    TQorgPlayer& Players() { return *FPlayers; }
+    TQorgPartyInfo& Party() { return *FParty; }
     TQorDataBase& DataBase() { return *FDataBase; }
     TQorMapTree& MapTree() { return *FMapTree; }
     TQorMap& Map() { return *FMap; }
@@ -88,6 +92,9 @@ private:
     std::unique_ptr<TQorDataBase> FDataBase;
     THarmonyAudio FAudio;
     std::unique_ptr<TQorgSystem> FSystem;
+    TQorgHooks FHooks;
+    std::unique_ptr<TQorgPlayer> FPlayers;
+    std::unique_ptr<TQorgPartyInfo> FParty;
     std::unique_ptr<TGameSceneHost> FSceneHost;
     std::unique_ptr<TWindowContext> FWindows;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;

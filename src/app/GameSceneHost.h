@@ -3,6 +3,8 @@
 #include "data/DSaveHeader.h"
 #include "scenes/LS_SaveFile.h"
 
+class TQorgPartyInfo;
+class TQorgPlayer;
 class TQorgSystem;
 
 // What the title, save and game-over scenes ask of the running game, answered from the system
@@ -10,7 +12,8 @@ class TQorgSystem;
 // on the title's command and no slot loads.
 class TGameSceneHost final : public TSceneSystemHost, public TSaveGameHost {
 public:
-    explicit TGameSceneHost(TQorgSystem& system) : FSystem(system) {}
+    TGameSceneHost(TQorgSystem& system, TQorgPlayer& players, TQorgPartyInfo& party)
+        : FSystem(system), FPlayers(players), FParty(party) {}
 
     void SetScene(int scene) override;
     void PlayTitleMusic() override;
@@ -30,4 +33,6 @@ public:
 
 private:
     TQorgSystem& FSystem;
+    TQorgPlayer& FPlayers;
+    TQorgPartyInfo& FParty;
 };

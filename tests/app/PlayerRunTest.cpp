@@ -54,6 +54,10 @@ TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
     EXPECT_EQ(state["frames"], 60);
     EXPECT_TRUE(state.contains("scene"));
     EXPECT_TRUE(state["switches"].is_array());
+    EXPECT_EQ(state["scene"], 6); // the title
+    EXPECT_EQ(state["gold"], 0);
+    EXPECT_TRUE(state["members"].is_array());
+    EXPECT_TRUE(state["actors"].contains("1")); // every actor of the database
 }
 
 TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
