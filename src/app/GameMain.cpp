@@ -71,12 +71,19 @@ void TFormQorGameMain::FormShow() {
     FDataBase = std::make_unique<TQorDataBase>();
     FDataBase->LoadFromFile(FAssets.GameFile("ORV_RT.ldb"));
     FSystem = std::make_unique<TQorgSystem>(*FDataBase, FAssets, FDraw, FAudio);
-    FPlayers = std::make_unique<TQorgPlayer>(*FDataBase, *FSystem, FHooks);
-    FParty = std::make_unique<TQorgPartyInfo>(*FDataBase, *FSystem, *FPlayers, FHooks);
-    FSystem->SetGoldSource([this] { return FParty->Gold(); });
-    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem, *FPlayers, *FParty);
     FWindows = std::make_unique<TWindowContext>(
         TWindowContext{FSystem->SystemGraphic(), *FInput, FDraw.Board(), FSystem->WindowHost()});
+    const bool testPlay = GameGlobals().TestPlayMode;
+    FObjects = std::make_unique<TGameObjects>(*FDataBase, *FMapTree, *FMap, FAssets, *FSystem,
+                                              *FInput, *FWindows, FHooks, testPlay);
+    FSystem->SetGoldSource([this] { return FObjects->PartyInfo().Gold(); });
+    auto field = std::make_unique<TQorFieldScene>(FObjects->FieldContext(FDraw, FAssets, testPlay));
+    TQorFieldScene& fieldScene = *field;
+    FScenes[kSceneField] = std::move(field);
+    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem, [this, &fieldScene] {
+        FObjects->Reset();
+        FObjects->EnterStartMap(fieldScene);
+    });
     auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
                                                          *FSceneHost, *FSceneHost);
     FScenes[kSceneTitle] =
@@ -110,8 +117,7 @@ void TFormQorGameMain::ResetGame() {
     FDraw.Present();
     FSystem->Reset();
     // The actors first: the party reads its faces from them.
-    FPlayers->Reset();
-    FParty->Reset();
+    FObjects->Reset();
     for (int s = kSceneField; s <= kSceneGameOver; ++s) {
         if (FScenes[s]) {
             FScenes[s]->Reset();
@@ -162,7 +168,10 @@ void TFormQorGameMain::VantorDrawMain() {
             FInput->Poll();
             UpdateScene(scene);
         } while (FSystem->Scene != scene); // the next scene runs in the same frame period
-        if (FDraw.GetLag() < FDraw.MaxLag() / 2) {
+        // The frame in which the message window finishes closing is always shown.
+        auto* field = static_cast<TQorFieldScene*>(FScenes[kSceneField].get());
+        const bool forced = scene == kSceneField && field && field->ForceDraw();
+        if (FDraw.GetLag() < FDraw.MaxLag() / 2 || forced) {
             if (scene < kSceneCount && FScenes[scene]) {
                 FScenes[scene]->Draw();
             }
@@ -201,21 +210,28 @@ void TFormQorGameMain::DumpState(const std::string& path) {
         state["variables"] = FSystem->Variables();
         state["music"] = Cp949ToUtf8(FSystem->CurrentMusic.Name);
     }
-    if (FParty) {
-        state["gold"] = FParty->Gold();
+    if (FObjects) {
+        const TQorgPartyInfo& party = FObjects->PartyInfo();
+        TQorgPlayer& players = FObjects->Players();
+        state["message_shown"] = FObjects->MessageWindow().IsOpen();
+        const TQorgParty& walker = FObjects->Party();
+        state["map_id"] = walker.MapId();
+        // Directions in the characters' numbering: 0 up, 1 right, 2 down, 3 left.
+        state["party"] = {{"x", walker.X()}, {"y", walker.Y()}, {"direction", walker.Direction()}};
+        state["gold"] = party.Gold();
         json items = json::object();
-        for (int i = 0; i < FParty->ItemKindCount(); ++i) {
-            items[std::to_string(FParty->ItemAt(i))] = FParty->ItemCountAt(i);
+        for (int i = 0; i < party.ItemKindCount(); ++i) {
+            items[std::to_string(party.ItemAt(i))] = party.ItemCountAt(i);
         }
         state["items"] = items;
         json members = json::array();
-        for (int i = 0; i < FParty->MemberCount(); ++i) {
-            members.push_back(FParty->MemberId(i));
+        for (int i = 0; i < party.MemberCount(); ++i) {
+            members.push_back(party.MemberId(i));
         }
         state["members"] = members;
         json actors = json::object();
-        for (int i = 0; i < FPlayers->Count(); ++i) {
-            const TQorgPlayerItem& actor = *FPlayers->ItemAt(i);
+        for (int i = 0; i < players.Count(); ++i) {
+            const TQorgPlayerItem& actor = *players.ItemAt(i);
             actors[std::to_string(actor.Id())] = {{"name", Cp949ToUtf8(actor.GetName())},
                                                   {"level", actor.FLevel},
                                                   {"exp", actor.FExp},

@@ -2,6 +2,7 @@
 
 #include "app/AssetLookup.h"
 #include "app/CommandLine.h"
+#include "app/GameObjects.h"
 #include "app/GameSceneHost.h"
 #include "app/GameScenes.h"
 #include "app/LGD_System.h"
@@ -9,8 +10,6 @@
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
-#include "game/LGD_PartyInfo.h"
-#include "game/LGD_Player.h"
 #include "gfx/VantorDraw.h"
 #include "ui/GameWindows.h"
 
@@ -66,8 +65,7 @@ public:
     TVantorDraw& Draw() { return FDraw; }
     TMultiInput& Input() { return *FInput; }
     TQorgSystem& System() { return *FSystem; }
-    TQorgPlayer& Players() { return *FPlayers; }
-    TQorgPartyInfo& Party() { return *FParty; }
+    TGameObjects& Objects() { return *FObjects; }
     TQorDataBase& DataBase() { return *FDataBase; }
     TQorMapTree& MapTree() { return *FMapTree; }
     TQorMap& Map() { return *FMap; }
@@ -93,10 +91,9 @@ private:
     THarmonyAudio FAudio;
     std::unique_ptr<TQorgSystem> FSystem;
     TQorgHooks FHooks;
-    std::unique_ptr<TQorgPlayer> FPlayers;
-    std::unique_ptr<TQorgPartyInfo> FParty;
-    std::unique_ptr<TGameSceneHost> FSceneHost;
     std::unique_ptr<TWindowContext> FWindows;
+    std::unique_ptr<TGameObjects> FObjects;
+    std::unique_ptr<TGameSceneHost> FSceneHost;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
     bool FShown = false;

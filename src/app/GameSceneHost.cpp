@@ -2,8 +2,6 @@
 
 #include "app/GameMain.h"
 #include "app/LGD_System.h"
-#include "game/LGD_PartyInfo.h"
-#include "game/LGD_Player.h"
 
 void TGameSceneHost::SetScene(int scene) {
     FSystem.Scene = static_cast<uint8_t>(scene);
@@ -45,7 +43,6 @@ void TGameSceneHost::SetLastSaveSlot(int32_t slot) {
 
 void TGameSceneHost::NewGame() {
     FSystem.Reset();
-    FPlayers.Reset();
-    FParty.Reset();
     FSystem.Scene = kSceneField;
+    FNewGame();
 }

@@ -3,8 +3,8 @@
 #include "data/DSaveHeader.h"
 #include "scenes/LS_SaveFile.h"
 
-class TQorgPartyInfo;
-class TQorgPlayer;
+#include <functional>
+
 class TQorgSystem;
 
 // What the title, save and game-over scenes ask of the running game, answered from the system
@@ -12,8 +12,9 @@ class TQorgSystem;
 // on the title's command and no slot loads.
 class TGameSceneHost final : public TSceneSystemHost, public TSaveGameHost {
 public:
-    TGameSceneHost(TQorgSystem& system, TQorgPlayer& players, TQorgPartyInfo& party)
-        : FSystem(system), FPlayers(players), FParty(party) {}
+    // newGame puts the run-time objects into the new-game state and the party on its map.
+    TGameSceneHost(TQorgSystem& system, std::function<void()> newGame)
+        : FSystem(system), FNewGame(std::move(newGame)) {}
 
     void SetScene(int scene) override;
     void PlayTitleMusic() override;
@@ -33,6 +34,5 @@ public:
 
 private:
     TQorgSystem& FSystem;
-    TQorgPlayer& FPlayers;
-    TQorgPartyInfo& FParty;
+    std::function<void()> FNewGame;
 };

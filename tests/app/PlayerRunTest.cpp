@@ -135,3 +135,29 @@ TEST(PlayerRun, RendersTheSoundOfEachFrameToAWaveFile) {
     EXPECT_EQ(bytes.substr(0, 4), "RIFF");
     EXPECT_EQ(bytes.substr(8, 8), "WAVEfmt ");
 }
+
+TEST(PlayerRun, NewGameFromTheTitleWalksOnTheStartMap) {
+    if (!HavePlayer()) {
+        GTEST_SKIP() << "built without the player";
+    }
+    TTempDir dir;
+    const std::string game = WriteMinimalGame(dir, "game", 4, 5);
+    // Taps of the decision key until the title's first command (new game) takes one; then
+    // two steps to the right.
+    std::string keys;
+    for (int frame = 200; frame <= 500; frame += 20) {
+        keys += std::to_string(frame) + " Decision\n";
+    }
+    keys += "560-575 Right\n";
+    dir.Write("keys.txt", keys);
+    const std::string dump = dir.Str() + "state.json";
+    const auto result = RunPlayer({"--headless", "--game", game, "--frames", "700", "--seed", "3",
+                                   "--input", dir.Str() + "keys.txt", "--dump-state", dump});
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    const auto state = nlohmann::json::parse(ReadFile(dump));
+    EXPECT_EQ(state["scene"], 0);
+    EXPECT_EQ(state["map_id"], 1);
+    EXPECT_EQ(state["party"]["y"], 5);
+    EXPECT_GT(state["party"]["x"], 4); // walked right from the start position
+    EXPECT_EQ(state["party"]["direction"], 1);
+}

@@ -1,0 +1,74 @@
+#include "app/GameObjects.h"
+
+#include "app/LGD_System.h"
+#include "data/DataBaseObj.h"
+#include "data/LD_MapTree.h"
+#include "gfx/VantorDraw.h"
+
+TGameObjects::TGameObjects(TQorDataBase& dataBase, const TQorMapTree& mapTree, TQorMap& mapFile,
+                           TAssetLookup& assets, TQorgSystem& system, TMultiInput& input,
+                           TWindowContext& windows, const TQorgHooks& hooks, bool testPlay)
+    : FDataBase(dataBase), FMapTree(mapTree), FMapFile(mapFile), FSystem(system), FInput(input),
+      FPictures(assets), FChipSetGraphic(assets), FCharSets(assets), FPanorama(assets),
+      FMap(mapFile, dataBase.ChipSets(), mapTree, FChipSetGraphic, FPanorama, system, assets),
+      FWorld(FMap, dataBase, FCharSets, FChipSetGraphic, FScreen),
+      FPlayers(dataBase, system, hooks), FPartyInfo(dataBase, system, FPlayers, hooks),
+      FParty(FWorld, system, FMap, mapFile, FPanorama, dataBase, mapTree, FPartyInfo, FScreen,
+             input),
+      FMessageWindow(windows, system, FNames, testPlay) {
+    for (int kind = 1; kind <= 3; ++kind) {
+        FShips[kind - 1] =
+            std::make_unique<TQorgShip>(kind, FWorld, system, dataBase, mapTree, FMap);
+    }
+}
+
+TGameObjects::~TGameObjects() = default;
+
+void TGameObjects::Reset() {
+    FPlayers.Reset();
+    FPartyInfo.Reset();
+}
+
+void TGameObjects::EnterStartMap(TQorFieldScene& field) {
+    const TQorMapStartPosition& start = FMapTree.StartPosition;
+    field.RequestTransfer(start.PartyMapId, start.PartyX, start.PartyY, 0);
+    field.ProcessTransfer();
+}
+
+TFieldContext TGameObjects::FieldContext(TVantorDraw& draw, TAssetLookup& assets, bool testPlay) {
+    return TFieldContext{
+        .Draw = draw,
+        .Input = FInput,
+        .System = FSystem,
+        .DataBase = FDataBase,
+        .MapTree = FMapTree,
+        .MapFile = FMapFile,
+        .Assets = assets,
+        .Map = FMap,
+        .Panorama = FPanorama,
+        .Screen = FScreen,
+        .Pictures = FPictures,
+        .World = FWorld,
+        .Party = FParty,
+        .Boat = *FShips[0],
+        .Ship = *FShips[1],
+        .Airship = *FShips[2],
+        .PartyInfo = FPartyInfo,
+        .MessageWindow = FMessageWindow,
+        .Battle = FBattle,
+        .TestPlay = testPlay,
+    };
+}
+
+std::string TGameObjects::TMessageNames::ActorName(int actorId) {
+    const TQorgPlayerItem* actor = FOwner.FPlayers.Find(actorId);
+    return actor ? actor->GetName() : std::string();
+}
+
+int TGameObjects::TMessageNames::LeaderId() {
+    return FOwner.FPartyInfo.MemberId(0);
+}
+
+int TGameObjects::TMessageNames::ScreenY() {
+    return FOwner.FParty.ScreenY();
+}
