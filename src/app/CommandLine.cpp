@@ -121,13 +121,13 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--input") {
             line.InputFile = needValue();
         } else if (name == "--screenshot") {
-            const std::string& spec = needValue();
-            const size_t colon = spec.find(':');
-            if (colon == std::string::npos || colon + 1 == spec.size()) {
-                throw EUsageError("--screenshot needs FRAME:FILE, not '" + spec + "'");
+            const std::string& shot = needValue();
+            const size_t colon = shot.find(':');
+            if (colon == std::string::npos || colon + 1 == shot.size()) {
+                throw EUsageError("--screenshot needs FRAME:FILE, not '" + shot + "'");
             }
-            line.Screenshots.emplace_back(ParseCount(name, spec.substr(0, colon)),
-                                          spec.substr(colon + 1));
+            line.Screenshots.emplace_back(ParseCount(name, shot.substr(0, colon)),
+                                          shot.substr(colon + 1));
         } else if (name == "--dump-state") {
             line.DumpState = needValue();
         } else if (name == "--seed") {

@@ -436,3 +436,24 @@ void CatalogFromJson(TCatalog& list, const json& j) {
         throw;
     }
 }
+
+int32_t Int32FromJson(const json& j, std::string_view what, const std::string& key) {
+    auto fail = [&](const char* why) {
+        throw std::runtime_error("JSON " + std::string(what) + " \"" + key + "\": " + why);
+    };
+    if (!j.is_number_integer()) {
+        fail("not an integer");
+    }
+    if (j.is_number_unsigned()) {
+        if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
+            fail("out of range");
+        }
+        return static_cast<int32_t>(j.get<uint64_t>());
+    }
+    const auto value = j.get<int64_t>();
+    if (value < std::numeric_limits<int32_t>::min() ||
+        value > std::numeric_limits<int32_t>::max()) {
+        fail("out of range");
+    }
+    return static_cast<int32_t>(value);
+}

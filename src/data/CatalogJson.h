@@ -27,5 +27,8 @@ void ItemFromJson(TCatalogBaseItem& item, const nlohmann::json& entry);
 nlohmann::json TextToJson(std::string_view cp949);
 std::string TextFromJson(const nlohmann::json& json);
 
+// A 32-bit integer of a JSON form; anything else throws "JSON <what> "<key>": ...".
+int32_t Int32FromJson(const nlohmann::json& json, std::string_view what, const std::string& key);
+
 std::string BytesToHex(std::span<const uint8_t> bytes);
 std::vector<uint8_t> HexToBytes(std::string_view hex); // throws on a malformed string

@@ -18,21 +18,7 @@ constexpr char kScriptErrorText[] = "event script";
 }
 
 int32_t IntFromJson(const json& j, const std::string& key) {
-    if (!j.is_number_integer()) {
-        FailJson(key, "not an integer");
-    }
-    if (j.is_number_unsigned()) {
-        if (j.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int32_t>::max())) {
-            FailJson(key, "out of range");
-        }
-        return static_cast<int32_t>(j.get<uint64_t>());
-    }
-    const auto value = j.get<int64_t>();
-    if (value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
-        FailJson(key, "out of range");
-    }
-    return static_cast<int32_t>(value);
+    return Int32FromJson(j, "script line", key);
 }
 
 json LineToJson(const TQorEventScriptLine& line) {

@@ -2,6 +2,7 @@
 
 #include "data/CatalogJson.h"
 #include "data/LD_Job.h"
+#include "support/RecordBytes.h"
 
 #include <algorithm>
 #include <functional>
@@ -14,33 +15,8 @@
 
 namespace {
 
-using TBytes = std::vector<uint8_t>;
+using namespace record_bytes;
 using nlohmann::json;
-
-TBytes Save(const TCatalogBaseItem& record) {
-    TCatalogWriter writer;
-    record.SaveToStream(writer);
-    return writer.TakeBytes();
-}
-
-void Load(TCatalogBaseItem& record, const TBytes& bytes) {
-    TCatalogReader reader(bytes, "test");
-    record.LoadFromStream(reader);
-}
-
-// A record of one chunk (ids and lengths below 128 take one byte).
-TBytes OneChunk(int id, const TBytes& payload) {
-    TBytes bytes{static_cast<uint8_t>(id), static_cast<uint8_t>(payload.size())};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
-    bytes.push_back(0x00);
-    return bytes;
-}
-
-TBytes IntegerPayload(int32_t value) {
-    TCatalogWriter writer;
-    writer.WriteCompressedInteger(value);
-    return writer.TakeBytes();
-}
 
 enum class TRowKind { Integer, Boolean, Text };
 
