@@ -17,6 +17,7 @@
 #include "game/LGD_Ship.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "support/Bmp8.h"
 #include "support/TempDir.h"
 #include "ui/MessageWindow.h"
 
@@ -36,39 +37,6 @@ constexpr int kGrass = 5000;    // terrain 1, open
 constexpr int kWall = 5001;     // terrain 1, closed
 constexpr int kWater = 5002;    // terrain 2, closed on foot, boats pass
 constexpr int kLowerIndex = 18; // array index of the first lower chip
-
-// An 8-bit bottom-up BMP of one colour index, palette entry i = (i, i, i).
-std::string Bmp8(int width, int height, uint8_t index) {
-    std::string out;
-    auto le16 = [&](uint32_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    auto le32 = [&](uint32_t v) {
-        le16(v & 0xFFFF);
-        le16(v >> 16);
-    };
-    const int stride = (width + 3) & ~3;
-    const uint32_t offset = 14 + 40 + 1024;
-    out += "BM";
-    le32(offset + static_cast<uint32_t>(stride * height));
-    le32(0);
-    le32(offset);
-    for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-        le32(v);
-    }
-    le16(1);
-    le16(8);
-    for (uint32_t v : {0u, static_cast<uint32_t>(stride * height), 0u, 0u, 256u, 0u}) {
-        le32(v);
-    }
-    for (int i = 0; i < 256; ++i) {
-        out.append(3, static_cast<char>(i));
-        out += '\0';
-    }
-    out.append(static_cast<size_t>(stride * height), static_cast<char>(index));
-    return out;
-}
 
 // A map event that only stands there; starting it runs OnStart, as its script would.
 class TFakeEvent : public TQorgCharacter {

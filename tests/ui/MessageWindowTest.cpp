@@ -6,6 +6,7 @@
 #include "data/DataBaseObj.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "support/Bmp8.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -53,42 +54,6 @@ public:
     int LeaderId() override { return Leader; }
     int ScreenY() override { return Y; }
 };
-
-// An 8-bit bottom-up BMP whose palette entry i is (i, i, i).
-std::string Bmp8(int width, int height, const std::vector<uint8_t>& pixels) {
-    std::string out;
-    auto le16 = [&](uint32_t v) {
-        out += static_cast<char>(v & 0xFF);
-        out += static_cast<char>((v >> 8) & 0xFF);
-    };
-    auto le32 = [&](uint32_t v) {
-        le16(v & 0xFFFF);
-        le16(v >> 16);
-    };
-    const int stride = (width + 3) & ~3;
-    const uint32_t offset = 14 + 40 + 1024;
-    out += "BM";
-    le32(offset + stride * height);
-    le32(0);
-    le32(offset);
-    for (uint32_t v : {40u, static_cast<uint32_t>(width), static_cast<uint32_t>(height)}) {
-        le32(v);
-    }
-    le16(1);
-    le16(8);
-    for (uint32_t v : {0u, static_cast<uint32_t>(stride * height), 0u, 0u, 256u, 0u}) {
-        le32(v);
-    }
-    for (int i = 0; i < 256; ++i) {
-        out.append(3, static_cast<char>(i));
-        out += '\0';
-    }
-    for (int y = height - 1; y >= 0; --y) {
-        out.append(reinterpret_cast<const char*>(pixels.data()) + y * width, width);
-        out.append(stride - width, '\0');
-    }
-    return out;
-}
 
 constexpr int kTextIndex = 100; // text colour k paints index 100 + k
 constexpr int kFaceIndex = 77;
