@@ -2,6 +2,7 @@
 
 #include "data/LD_CmnEvent.h"
 #include "game/ActorWorld.h"
+#include "support/FakeScriptHost.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -24,31 +25,6 @@ TQorEventScriptList Script(std::initializer_list<int32_t> codes) {
     script.Add({}); // the end line
     return script;
 }
-
-class TFakeScriptHost : public TScriptHost {
-public:
-    TMessageWindowState MessageWindow() const override { return {}; }
-    bool MessagePoolHasLines() const override { return false; }
-    bool InnQuestionPending() const override { return false; }
-    void SettleInnQuestion() override {}
-    bool ForcedRoutesRunning() const override { return false; }
-    TQorgCharacter* Character(int32_t /*number*/) override { return nullptr; }
-    bool EventActive(int32_t /*eventId*/) const override { return true; }
-    void EventScriptEnded(int32_t eventId) override { EndedEvents.push_back(eventId); }
-    void RefreshEventPages() override {}
-    const TQorEventScriptList& CommonEventScript(int32_t /*id*/) override {
-        throw std::runtime_error(kMsgInvalidCommonEvent);
-    }
-    const TQorEventScriptList& EventPageScript(int32_t /*eventId*/, int32_t /*pageId*/) override {
-        throw std::runtime_error(kMsgInvalidEvent);
-    }
-    TButtons PressedButtons() const override { return 0; }
-    TButtons HeldButtons() const override { return 0; }
-    int HeldDirection() const override { return 0; }
-    void ClearInput() override {}
-
-    std::vector<int32_t> EndedEvents;
-};
 
 // Database common events built in code and their run-time list; the scene is given after the
 // list is made, as the game's start-up does.

@@ -5,6 +5,7 @@
 #include "game/ActorWorld.h"
 #include "game/GR_CharSet.h"
 #include "game/LGD_PartyInfo.h"
+#include "support/FakeScriptHost.h"
 
 #include <algorithm>
 #include <climits>
@@ -33,35 +34,6 @@ TQorEventScriptList Script(std::initializer_list<int32_t> codes) {
     script.Add({}); // the end line
     return script;
 }
-
-class TFakeScriptHost : public TScriptHost {
-public:
-    TMessageWindowState MessageWindow() const override { return {}; }
-    bool MessagePoolHasLines() const override { return false; }
-    bool InnQuestionPending() const override { return false; }
-    void SettleInnQuestion() override {}
-    bool ForcedRoutesRunning() const override { return false; }
-    TQorgCharacter* Character(int32_t /*number*/) override { return nullptr; }
-    bool EventActive(int32_t /*eventId*/) const override { return true; }
-    void EventScriptEnded(int32_t /*eventId*/) override {}
-    void RefreshEventPages() override {
-        if (OnRefresh) {
-            OnRefresh();
-        }
-    }
-    const TQorEventScriptList& CommonEventScript(int32_t /*id*/) override {
-        throw std::runtime_error(kMsgInvalidCommonEvent);
-    }
-    const TQorEventScriptList& EventPageScript(int32_t /*eventId*/, int32_t /*pageId*/) override {
-        throw std::runtime_error(kMsgInvalidEvent);
-    }
-    TButtons PressedButtons() const override { return 0; }
-    TButtons HeldButtons() const override { return 0; }
-    int HeldDirection() const override { return 0; }
-    void ClearInput() override {}
-
-    std::function<void()> OnRefresh;
-};
 
 // A 10x10 map of open tiles with walls, the party on one tile, and the events of a map file
 // built in code. Events are the only characters; the party is a tile.
