@@ -65,6 +65,7 @@ public:
     TWavePlayer* Wave() { return FWave.get(); }
     TMP3Player& Mp3() { return *FMp3; }
     TAudioSource& Source() { return FMixer; }
+    TAudioMixer& Mixer() { return FMixer; } // for sound streamed from outside (movies)
 
 private:
     TPlatform& FPlatform;
