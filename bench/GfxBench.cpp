@@ -109,9 +109,11 @@ void BM_StretchDraw2x(benchmark::State& state) {
 }
 BENCHMARK(BM_StretchDraw2x);
 
+// range(0): 1 when index 0 is transparent; range(1): the opacity.
 void BM_DrawRotated96Zoom2(benchmark::State& state) {
     TVantorSheet sheet = MakeSheet(96, 96, 32);
-    sheet.SetTransparent(true);
+    sheet.SetTransparent(state.range(0) != 0);
+    sheet.SetOpacity(static_cast<int>(state.range(1)));
     TVantorBoard board(kW, kH);
     for (auto _ : state) {
         board.DrawRotated(160, 120, sheet, sheet.BoundsRect(), 48, 48, 20, 2.0);
@@ -120,6 +122,50 @@ void BM_DrawRotated96Zoom2(benchmark::State& state) {
     }
     CountPixels(state, 192.0 * 192.0); // the picture's area on the board
 }
-BENCHMARK(BM_DrawRotated96Zoom2);
+BENCHMARK(BM_DrawRotated96Zoom2)
+    ->ArgNames({"transparent", "opacity"})
+    ->Args({1, 255})
+    ->Args({0, 255})
+    ->Args({1, 128});
+
+// Many small rotated pictures, most of them partly off the board: the per-draw and per-row
+// costs that a field of turning pictures pays.
+void BM_DrawRotatedSmall(benchmark::State& state) {
+    TVantorSheet sheet = MakeSheet(32, 32, 64);
+    sheet.SetTransparent(true);
+    TVantorBoard board(kW, kH);
+    double area = 0;
+    for (int i = 0; i < 64; ++i) {
+        area += 32.0 * 32.0 * (0.6 + i % 9 * 0.1) * (0.6 + i % 9 * 0.1);
+    }
+    for (auto _ : state) {
+        for (int i = 0; i < 64; ++i) {
+            board.DrawRotated(i * 37 % 360 - 20, i * 53 % 280 - 20, sheet, sheet.BoundsRect(), 16,
+                              16, static_cast<uint8_t>(i * 29), 0.6 + i % 9 * 0.1);
+        }
+        benchmark::DoNotOptimize(board.Pixels().data());
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, area);
+}
+BENCHMARK(BM_DrawRotatedSmall);
+
+// A full screen of 16x16 tiles at an opacity, as a fog layer draws it.
+void BM_DrawSheetTiles16(benchmark::State& state) {
+    TVantorSheet sheet = MakeSheet(64, 16);
+    sheet.SetOpacity(96);
+    TVantorBoard board(kW, kH);
+    for (auto _ : state) {
+        for (int y = 0; y < kH; y += 16) {
+            for (int x = -7; x < kW; x += 16) {
+                board.DrawSheet(x, y, {16, 0, 32, 16}, sheet);
+            }
+        }
+        benchmark::DoNotOptimize(board.Pixels().data());
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, kW * kH);
+}
+BENCHMARK(BM_DrawSheetTiles16);
 
 } // namespace

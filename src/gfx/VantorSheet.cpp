@@ -34,13 +34,18 @@ int TruncInt(double value) {
 int RoundInt(double value) {
     return TruncInt(RoundEven(value));
 }
-// 16.16 fixed point, rounded to the nearest step.
+// 16.16 fixed point, rounded to the nearest step, halves away from zero (as llround, without
+// the library call rotated drawing would pay twice a row). Exact: below 2^52 a real minus its
+// truncation is computed without error.
 int64_t ToFixed(double value) {
     const double scaled = value * 65536.0;
     if (!(scaled == scaled)) {
         return 0;
     }
-    return std::llround(std::clamp(scaled, -kCoordLimit * 65536.0, kCoordLimit * 65536.0));
+    const double limited = std::clamp(scaled, -kCoordLimit * 65536.0, kCoordLimit * 65536.0);
+    const int64_t whole = static_cast<int64_t>(limited);
+    const double rest = limited - static_cast<double>(whole);
+    return whole + (rest >= 0.5 ? 1 : (rest <= -0.5 ? -1 : 0));
 }
 
 // The clipping of every rectangle copy: first against the source, then against the
@@ -119,39 +124,69 @@ struct TInk {
 // One pixel without a branch on its index, which for sprites is as random as the picture.
 template <bool Transparent>
 inline void PutOpaque(const uint16_t* colors, uint16_t& dest, uint8_t index) {
-    const uint16_t old = dest;
-    dest = (!Transparent || index != 0) ? colors[index] : old;
+    if constexpr (Transparent) {
+        // A mask rather than a condition: compilers turn the plain form back into a branch.
+        // Done in full registers: 16-bit partial ones stall the merge.
+        const uint32_t keep = static_cast<uint32_t>(index != 0) - 1u;
+        const uint32_t colour = colors[index], old = dest;
+        dest = static_cast<uint16_t>((colour & ~keep) | (old & keep));
+    } else {
+        dest = colors[index];
+    }
 }
 
-// Blends looked-up colours onto a run of the board. Kept free of lookups and branches so the
-// compiler can do it in vector registers.
-template <bool Transparent>
-void BlendRun(uint16_t* dst, const uint16_t* colours, const uint8_t* indices, int n, uint16_t t,
-              uint16_t u) {
-    for (int i = 0; i < n; ++i) {
-        const uint16_t s = colours[i], d = dst[i];
-        const uint16_t r = static_cast<uint16_t>(((s >> 11) * t + (d >> 11) * u) >> 8);
-        const uint16_t g =
-            static_cast<uint16_t>((((s >> 5) & 0x3F) * t + ((d >> 5) & 0x3F) * u) >> 8);
-        const uint16_t b = static_cast<uint16_t>(((s & 0x1F) * t + (d & 0x1F) * u) >> 8);
+// One channel of the blend. With u = 257 - t, (t·s + u·d) div 256 = d + (t·(s - d) + d) div 256
+// rounded down (256·d leaves the floor unchanged), which costs one product instead of two; every
+// term fits in 16 signed bits (|255·63| + 63), so the compiler can work on eight lanes at once.
+inline int16_t BlendChannel(int16_t s, int16_t d, int16_t t) {
+    return static_cast<int16_t>(d +
+                                static_cast<int16_t>(static_cast<int16_t>(t * (s - d) + d) >> 8));
+}
+
+// Blends Count pixels of the sheet onto the board. With a fixed count and no branches the
+// compiler does a block in vector registers even where it vectorises only such loops (-O2); the
+// lookups become lane inserts, which also spares a round trip of the colours through memory.
+constexpr int kBlendLanes = 16;
+template <bool Transparent, int Count>
+void BlendPixels(uint16_t* __restrict dst, const uint16_t* __restrict colors,
+                 const uint8_t* __restrict indices, int16_t t) {
+    for (int i = 0; i < Count; ++i) {
+        const uint16_t s = colors[indices[i]], d = dst[i];
+        const int16_t r =
+            BlendChannel(static_cast<int16_t>(s >> 11), static_cast<int16_t>(d >> 11), t);
+        const int16_t g = BlendChannel(static_cast<int16_t>((s >> 5) & 0x3F),
+                                       static_cast<int16_t>((d >> 5) & 0x3F), t);
+        const int16_t b =
+            BlendChannel(static_cast<int16_t>(s & 0x1F), static_cast<int16_t>(d & 0x1F), t);
         const uint16_t out = static_cast<uint16_t>(r << 11 | g << 5 | b);
         dst[i] = (!Transparent || indices[i] != 0) ? out : d;
     }
 }
 
-// Blending in chunks: first the lookups (fetch(i) gives the index of pixel i), then the blend.
+template <bool Transparent>
+void BlendRun(const TInk& ink, uint16_t* dst, const uint8_t* indices, int n) {
+    const int16_t t = static_cast<int16_t>(ink.T);
+    int i = 0;
+    for (; i + kBlendLanes <= n; i += kBlendLanes) {
+        BlendPixels<Transparent, kBlendLanes>(dst + i, ink.Colors, indices + i, t);
+    }
+    for (; i < n; ++i) {
+        BlendPixels<Transparent, 1>(dst + i, ink.Colors, indices + i, t);
+    }
+}
+
+// Blending of scattered samples (fetch(i) gives the index of pixel i): the indices are gathered
+// in chunks first, then blended as a contiguous run.
 template <bool Transparent, class TFetch>
 void BlendSpan(const TInk& ink, uint16_t* dst, int n, TFetch fetch) {
     constexpr int kChunk = 256;
-    uint16_t colours[kChunk];
     uint8_t indices[kChunk];
     for (int at = 0; at < n; at += kChunk) {
         const int m = std::min(kChunk, n - at);
         for (int j = 0; j < m; ++j) {
             indices[j] = fetch(at + j);
-            colours[j] = ink.Colors[indices[j]];
         }
-        BlendRun<Transparent>(dst + at, colours, indices, m, ink.T, ink.U);
+        BlendRun<Transparent>(ink, dst + at, indices, m);
     }
 }
 
@@ -175,13 +210,11 @@ void SpanOpaque(const uint16_t* __restrict colors, uint16_t* __restrict dst,
 }
 
 void DrawSpan(const TInk& ink, uint16_t* dst, const uint8_t* src, int n) {
-    auto fetch = [src](int i) { return src[i]; };
     if (ink.Opaque) {
         ink.Transparent ? SpanOpaque<true>(ink.Colors, dst, src, n)
                         : SpanOpaque<false>(ink.Colors, dst, src, n);
     } else {
-        ink.Transparent ? BlendSpan<true>(ink, dst, n, fetch)
-                        : BlendSpan<false>(ink, dst, n, fetch);
+        ink.Transparent ? BlendRun<true>(ink, dst, src, n) : BlendRun<false>(ink, dst, src, n);
     }
 }
 
@@ -194,6 +227,102 @@ void DrawMappedSpan(const TInk& ink, uint16_t* dst, const uint8_t* srcRow, const
         return;
     }
     auto fetch = [srcRow, map](int i) { return srcRow[map[i]]; };
+    ink.Transparent ? BlendSpan<true>(ink, dst, n, fetch) : BlendSpan<false>(ink, dst, n, fetch);
+}
+
+// The first step k in [lo, hi] at which a test that turns from false to true as k grows (and
+// never back) holds; hi when it never does in range. A floating-point guess of the crossing makes
+// this a step or two of exact integer tests instead of 64-bit divisions on every row.
+template <class TTest> int64_t FirstStep(int64_t lo, int64_t hi, double guess, TTest holds) {
+    int64_t k = lo;
+    if (guess >= static_cast<double>(hi)) {
+        k = hi;
+    } else if (guess > static_cast<double>(lo)) {
+        k = static_cast<int64_t>(guess);
+    }
+    while (k > lo && holds(k - 1)) {
+        --k;
+    }
+    while (k < hi && !holds(k)) {
+        ++k;
+    }
+    return k;
+}
+
+// One sheet coordinate of a rotated draw: its 16.16 step per column and the range [Min, Max)
+// that lies inside the source.
+struct TRotatedAxis {
+    int64_t Step, Min, Max;
+    double Inverse; // 1 / Step, for the guesses; 0 when Step is 0
+
+    TRotatedAxis(int64_t step, int low, int high)
+        : Step(step), Min(int64_t{low} << 16), Max(int64_t{high} << 16),
+          Inverse(step != 0 ? 1.0 / static_cast<double>(step) : 0.0) {}
+
+    // Narrows the steps [lo, hi) of a row whose coordinate starts at a to those where it lies in
+    // [Min, Max). The coordinate is monotonic in k, so the steps inside are one run; its ends
+    // are found with exact integer tests, so the run holds exactly the samples a per-pixel
+    // bounds test would pass.
+    void Narrow(int64_t& lo, int64_t& hi, int64_t a) const {
+        if (lo >= hi) {
+            return;
+        }
+        if (Step == 0) {
+            if (a < Min || a >= Max) {
+                hi = lo;
+            }
+            return;
+        }
+        auto at = [a, this](int64_t k) { return a + k * Step; };
+        const double toMin = static_cast<double>(Min - a) * Inverse;
+        const double toMax = static_cast<double>(Max - a) * Inverse;
+        if (Step > 0) {
+            lo = FirstStep(lo, hi, toMin, [&](int64_t k) { return at(k) >= Min; });
+            hi = FirstStep(lo, hi, toMax, [&](int64_t k) { return at(k) >= Max; });
+        } else {
+            lo = FirstStep(lo, hi, toMax, [&](int64_t k) { return at(k) < Max; });
+            hi = FirstStep(lo, hi, toMin, [&](int64_t k) { return at(k) < Min; });
+        }
+    }
+};
+
+// One run of a rotated row: every step is known to land inside the source, so the loop has no
+// bounds test. u and v are 16.16 sheet coordinates, never negative here.
+struct TRotatedRun {
+    const uint8_t* Pixels;
+    size_t Pitch;
+    int64_t U, V, Du, Dv;
+
+    // The index under the current position, then one step on.
+    uint8_t Next() {
+        const uint8_t k =
+            Pixels[static_cast<size_t>(V >> 16) * Pitch + static_cast<size_t>(U >> 16)];
+        U += Du;
+        V += Dv;
+        return k;
+    }
+};
+
+template <bool Transparent>
+void RotatedRunOpaque(const uint16_t* __restrict colors, uint16_t* __restrict dst,
+                      const TRotatedRun& run, int n) {
+    const uint8_t* __restrict pixels = run.Pixels;
+    int64_t u = run.U, v = run.V;
+    for (int i = 0; i < n; ++i, u += run.Du, v += run.Dv) {
+        const uint8_t k =
+            pixels[static_cast<size_t>(v >> 16) * run.Pitch + static_cast<size_t>(u >> 16)];
+        PutOpaque<Transparent>(colors, dst[i], k);
+    }
+}
+
+void DrawRotatedRun(const TInk& ink, uint16_t* dst, const TRotatedRun& run, int n) {
+    if (ink.Opaque) {
+        ink.Transparent ? RotatedRunOpaque<true>(ink.Colors, dst, run, n)
+                        : RotatedRunOpaque<false>(ink.Colors, dst, run, n);
+        return;
+    }
+    // BlendSpan asks for the pixels in order, so the run can simply step.
+    auto fetch = [at = run](int) mutable { return at.Next(); };
     ink.Transparent ? BlendSpan<true>(ink, dst, n, fetch) : BlendSpan<false>(ink, dst, n, fetch);
 }
 
@@ -764,16 +893,23 @@ void TVantorBoard::DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source
     // Rounded rather than truncated to 16.16: at exact turns the tables' tiny errors (cos of a
     // quarter turn is 6e-17, not 0) would otherwise pull samples onto the previous pixel.
     const int64_t du = ToFixed(cs / zoom), dv = ToFixed(-sn / zoom);
+    const TRotatedAxis uAxis(du, sl, sr), vAxis(dv, st, sb);
     for (int y = top; y < bottom; ++y) {
         const double rx = left - cx, ry = y - cy;
-        int64_t u = ToFixed((rx * cs + ry * sn) / zoom + px + source.Left);
-        int64_t v = ToFixed((-rx * sn + ry * cs) / zoom + py + source.Top);
-        uint16_t* dst = Row(y);
-        for (int x = left; x < right; ++x, u += du, v += dv) {
-            const int64_t sx = u >> 16, sy = v >> 16;
-            if (sx >= sl && sx < sr && sy >= st && sy < sb) {
-                ink.Put(dst[x], sheet.Row(static_cast<int>(sy))[sx]);
-            }
+        const int64_t u = ToFixed((rx * cs + ry * sn) / zoom + px + source.Left);
+        const int64_t v = ToFixed((-rx * sn + ry * cs) / zoom + py + source.Top);
+        // The steps of this row whose sample lies inside the source: one run, found exactly.
+        int64_t lo = 0, hi = right - left;
+        uAxis.Narrow(lo, hi, u);
+        vAxis.Narrow(lo, hi, v);
+        if (lo < hi) {
+            const TRotatedRun run{sheet.Pixels().data(),
+                                  static_cast<size_t>(sheet.Width()),
+                                  u + lo * du,
+                                  v + lo * dv,
+                                  du,
+                                  dv};
+            DrawRotatedRun(ink, Row(y) + left + lo, run, static_cast<int>(hi - lo));
         }
     }
 }

@@ -1,8 +1,11 @@
 #include "gfx/VantorSheet.h"
 
+#include "app/Helpers.h"
 #include "gfx/PictureBuilders.h"
 #include "support/TempDir.h"
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -585,6 +588,210 @@ TEST(TVantorBoard, DrawRotatedStaysInsideSheetAndBoard) {
     board.DrawRotated(4, 4, sheet, sheet.BoundsRect(), 0, 0, 0, 0.0); // zoom 0 draws nothing
     for (uint16_t pixel : board.Pixels()) {
         EXPECT_TRUE(pixel == kMarker || (pixel & 0x7FF) == 0);
+    }
+}
+
+namespace {
+
+// A fixed stream of bytes for test pictures and boards.
+struct TNoise {
+    uint32_t Seed;
+    uint32_t Next() {
+        Seed = Seed * 1103515245u + 12345u;
+        return Seed >> 8;
+    }
+};
+
+// Varied colours in every channel, index 0 included; zeroShare of 256 pixels get index 0.
+TVantorSheet NoisySheet(int w, int h, unsigned zeroShare, uint32_t seed) {
+    TNoise noise{seed};
+    TVantorSheet sheet;
+    sheet.SetSize(w, h);
+    for (int i = 0; i < 256; ++i) {
+        sheet.SetPaletteEntry(i, static_cast<uint8_t>(noise.Next()),
+                              static_cast<uint8_t>(noise.Next()),
+                              static_cast<uint8_t>(noise.Next()));
+    }
+    sheet.SetPaletteEntry(1, 255, 255, 255);
+    sheet.SetPaletteEntry(2, 0, 0, 0);
+    sheet.RebuildColors();
+    for (uint8_t& pixel : sheet.Pixels()) {
+        const uint32_t r = noise.Next();
+        pixel = (r & 0xFF) < zeroShare ? 0 : static_cast<uint8_t>(1 + (r >> 8) % 255);
+    }
+    return sheet;
+}
+
+TVantorBoard NoisyBoard(int w, int h, uint32_t seed) {
+    TNoise noise{seed};
+    TVantorBoard board(w, h);
+    for (uint16_t& pixel : board.Pixels()) {
+        pixel = static_cast<uint16_t>(noise.Next());
+    }
+    return board;
+}
+
+// One pixel as the drawing rules put it, channel by channel.
+void ReferencePut(uint16_t& dest, const TVantorSheet& sheet, uint8_t index) {
+    if (sheet.Transparent() && index == 0) {
+        return;
+    }
+    const uint16_t source = sheet.Colors()[index];
+    if (sheet.Opacity() >= 255) {
+        dest = source;
+        return;
+    }
+    const int t = sheet.Opacity() + 1, u = 256 - sheet.Opacity();
+    const int r = (t * (source >> 11) + u * (dest >> 11)) / 256;
+    const int g = (t * ((source >> 5) & 63) + u * ((dest >> 5) & 63)) / 256;
+    const int b = (t * (source & 31) + u * (dest & 31)) / 256;
+    dest = static_cast<uint16_t>(r << 11 | g << 5 | b);
+}
+
+// Rotated drawing done the slow, obvious way: every pixel of the bounding box is stepped in 16.16
+// fixed point and tested against the source rectangle. Conversions to 16.16 round to the nearest
+// step, and the box includes its far corner, as the board does.
+void ReferenceDrawRotated(TVantorBoard& board, int cx, int cy, TVantorSheet& sheet, TRect s, int px,
+                          int py, uint8_t angle, double zoom) {
+    if (!(zoom > 0) || s.Width() <= 0 || s.Height() <= 0) {
+        return;
+    }
+    sheet.SetBrightness(board.Brightness());
+    const double sn = SinTable()[angle], cs = CosTable()[angle];
+    const double w = s.Width(), h = s.Height();
+    const int x0 = static_cast<int>(cx - zoom * (px * cs - py * sn));
+    const int y0 = static_cast<int>(cy - zoom * (px * sn + py * cs));
+    const int xs[4] = {x0, static_cast<int>(x0 + zoom * w * cs),
+                       static_cast<int>(x0 - zoom * h * sn),
+                       static_cast<int>(static_cast<int>(x0 - zoom * h * sn) + zoom * w * cs)};
+    const int ys[4] = {y0, static_cast<int>(y0 + zoom * w * sn),
+                       static_cast<int>(y0 + zoom * h * cs),
+                       static_cast<int>(static_cast<int>(y0 + zoom * h * cs) + zoom * w * sn)};
+    const int left = std::max(0, *std::min_element(xs, xs + 4));
+    const int right = std::min(board.Width(), *std::max_element(xs, xs + 4) + 1);
+    const int top = std::max(0, *std::min_element(ys, ys + 4));
+    const int bottom = std::min(board.Height(), *std::max_element(ys, ys + 4) + 1);
+    auto fixed = [](double value) { return std::llround(value * 65536.0); };
+    const int64_t du = fixed(cs / zoom), dv = fixed(-sn / zoom);
+    for (int y = top; y < bottom; ++y) {
+        const double rx = left - cx, ry = y - cy;
+        int64_t u = fixed((rx * cs + ry * sn) / zoom + px + s.Left);
+        int64_t v = fixed((-rx * sn + ry * cs) / zoom + py + s.Top);
+        for (int x = left; x < right; ++x, u += du, v += dv) {
+            const int64_t sx = u >> 16, sy = v >> 16;
+            const bool inside = sx >= s.Left && sx < s.Right && sy >= s.Top && sy < s.Bottom;
+            const bool onSheet = sx >= 0 && sx < sheet.Width() && sy >= 0 && sy < sheet.Height();
+            if (inside && onSheet) {
+                ReferencePut(board.Row(y)[x], sheet, sheet.Row(static_cast<int>(sy))[sx]);
+            }
+        }
+    }
+}
+
+void ExpectSameBoards(const TVantorBoard& actual, const TVantorBoard& expected) {
+    ASSERT_EQ(actual.Width(), expected.Width());
+    for (int y = 0; y < actual.Height(); ++y) {
+        for (int x = 0; x < actual.Width(); ++x) {
+            ASSERT_EQ(actual.Row(y)[x], expected.Row(y)[x]) << "at " << x << ", " << y;
+        }
+    }
+}
+
+} // namespace
+
+TEST(TVantorBoard, DrawRotatedMatchesThePerPixelRule) {
+    // Exact turns (where the tables' tiny errors meet pixel edges), odd angles, zooms whose steps
+    // are exact in 16.16 and ones that are not, pivots inside and far outside, pictures reaching
+    // past every board edge and source rectangles reaching past the sheet.
+    const uint8_t angles[] = {0, 1, 20, 32, 63, 64, 65, 100, 128, 160, 192, 224, 255};
+    const double zooms[] = {0.37, 0.5, 1.0, 1.3, 2.0, 3.7};
+    const struct {
+        int cx, cy;
+        TRect source;
+        int px, py;
+    } places[] = {
+        {30, 22, {0, 0, 13, 9}, 6, 4},    // centred, whole sheet
+        {0, 0, {0, 0, 13, 9}, 0, 0},      // pivot on the corner, the board's corner
+        {58, 40, {2, 1, 11, 8}, 3, 5},    // part of the sheet, past the right and bottom
+        {25, 3, {-4, -3, 17, 12}, 8, 6},  // source past the sheet on all sides, past the top
+        {-6, 30, {5, 2, 6, 3}, -9, 14},   // one source pixel, pivot outside it
+        {31, 20, {0, 0, 13, 9}, 40, -25}, // pivot far outside
+    };
+    const struct {
+        int opacity;
+        bool transparent;
+        int brightness;
+    } inks[] = {
+        {255, false, 100}, {255, true, 100}, {254, false, 100}, {128, true, 100},
+        {0, false, 100},   {77, true, 60},   {300, true, 140},
+    };
+    TVantorSheet sheet = NoisySheet(13, 9, 48, 7);
+    const TVantorBoard start = NoisyBoard(60, 44, 11);
+    for (const auto& p : places) {
+        for (const double zoom : zooms) {
+            for (const uint8_t angle : angles) {
+                for (const auto& ink : inks) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "centre " << p.cx << "," << p.cy << ", source " << p.source.Left
+                                 << "," << p.source.Top << "-" << p.source.Right << ","
+                                 << p.source.Bottom << ", pivot " << p.px << "," << p.py
+                                 << ", zoom " << zoom << ", angle " << int{angle} << ", opacity "
+                                 << ink.opacity << ", transparent " << ink.transparent
+                                 << ", brightness " << ink.brightness);
+                    sheet.SetOpacity(ink.opacity);
+                    sheet.SetTransparent(ink.transparent);
+                    TVantorBoard actual = start, expected = start;
+                    actual.SetBrightness(ink.brightness);
+                    expected.SetBrightness(ink.brightness);
+                    actual.DrawRotated(p.cx, p.cy, sheet, p.source, p.px, p.py, angle, zoom);
+                    ReferenceDrawRotated(expected, p.cx, p.cy, sheet, p.source, p.px, p.py, angle,
+                                         zoom);
+                    ExpectSameBoards(actual, expected);
+                    if (HasFatalFailure()) {
+                        return;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(TVantorBoard, OpacityBlendMatchesThePerChannelRuleForEveryColour) {
+    // Every 5-6-5 value once as a destination under varied sources, at weights from the extremes
+    // to the middle, in runs of every length and alignment the loops may split.
+    TVantorSheet sheet = NoisySheet(256, 256, 40, 3);
+    TVantorBoard start(256, 256);
+    for (int i = 0; i < 65536; ++i) {
+        start.Pixels()[i] = static_cast<uint16_t>(i);
+    }
+    for (const int opacity : {0, 1, 2, 63, 64, 127, 128, 129, 200, 253, 254}) {
+        for (const bool transparent : {false, true}) {
+            SCOPED_TRACE(testing::Message()
+                         << "opacity " << opacity << ", transparent " << transparent);
+            sheet.SetOpacity(opacity);
+            sheet.SetTransparent(transparent);
+            TVantorBoard actual = start, expected = start;
+            actual.DrawSheet(0, 0, sheet.BoundsRect(), sheet);
+            for (int y = 0; y < 256; ++y) {
+                for (int x = 0; x < 256; ++x) {
+                    ReferencePut(expected.Row(y)[x], sheet, sheet.Row(y)[x]);
+                }
+            }
+            ExpectSameBoards(actual, expected);
+            // Short runs at every offset: one row of widths 1 to 40 from column 1 to 40.
+            TVantorBoard runs = start, runsExpected = start;
+            for (int width = 1; width <= 40; ++width) {
+                runs.DrawSheet(width, width, TRect::Bounds(width, 0, width, 1), sheet);
+                for (int x = 0; x < width; ++x) {
+                    ReferencePut(runsExpected.Row(width)[width + x], sheet,
+                                 sheet.Row(0)[width + x]);
+                }
+            }
+            ExpectSameBoards(runs, runsExpected);
+            if (HasFatalFailure()) {
+                return;
+            }
+        }
     }
 }
 
