@@ -90,35 +90,18 @@ bool ClipCopy(TClip& out, TRect source, int dx, int dy, int srcWidth, int srcHei
     return true;
 }
 
-// Source weight t = opacity + 1 and destination weight u = 256 - opacity add up to 257; every
-// channel sum fits in 16 bits (63 * 257).
-inline uint16_t Blend(uint16_t source, uint16_t dest, unsigned t, unsigned u) {
-    const unsigned r = ((source >> 11) * t + (dest >> 11) * u) >> 8;
-    const unsigned g = (((source >> 5) & 0x3F) * t + ((dest >> 5) & 0x3F) * u) >> 8;
-    const unsigned b = ((source & 0x1F) * t + (dest & 0x1F) * u) >> 8;
-    return static_cast<uint16_t>(r << 11 | g << 5 | b);
-}
-
-// How a sheet's pixels land on a board, fixed for one draw.
+// How a sheet's pixels land on a board, fixed for one draw. Blends weigh the source by
+// T = opacity + 1 and the board by 256 - opacity (257 in all).
 struct TInk {
     const uint16_t* Colors;
     bool Transparent;
     bool Opaque;
-    uint16_t T, U;
+    uint16_t T;
 
     explicit TInk(const TVantorSheet& sheet)
         : Colors(sheet.Colors().data()), Transparent(sheet.Transparent()),
-          Opaque(sheet.Opacity() >= 255) {
-        const int opacity = std::clamp(sheet.Opacity(), 0, 254);
-        T = static_cast<uint16_t>(opacity + 1);
-        U = static_cast<uint16_t>(256 - opacity);
-    }
-    void Put(uint16_t& dest, uint8_t index) const {
-        if (Transparent && index == 0) {
-            return;
-        }
-        dest = Opaque ? Colors[index] : Blend(Colors[index], dest, T, U);
-    }
+          Opaque(sheet.Opacity() >= 255),
+          T(static_cast<uint16_t>(std::clamp(sheet.Opacity(), 0, 254) + 1)) {}
 };
 
 // One pixel without a branch on its index, which for sprites is as random as the picture.
@@ -903,12 +886,8 @@ void TVantorBoard::DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source
         uAxis.Narrow(lo, hi, u);
         vAxis.Narrow(lo, hi, v);
         if (lo < hi) {
-            const TRotatedRun run{sheet.Pixels().data(),
-                                  static_cast<size_t>(sheet.Width()),
-                                  u + lo * du,
-                                  v + lo * dv,
-                                  du,
-                                  dv};
+            const size_t pitch = static_cast<size_t>(sheet.Width());
+            const TRotatedRun run{sheet.Pixels().data(), pitch, u + lo * du, v + lo * dv, du, dv};
             DrawRotatedRun(ink, Row(y) + left + lo, run, static_cast<int>(hi - lo));
         }
     }
