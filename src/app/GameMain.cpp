@@ -74,8 +74,8 @@ void TFormQorGameMain::FormShow() {
     FWindows = std::make_unique<TWindowContext>(
         TWindowContext{FSystem->SystemGraphic(), *FInput, FDraw.Board(), FSystem->WindowHost()});
     const bool testPlay = GameGlobals().TestPlayMode;
-    FObjects = std::make_unique<TGameObjects>(*FDataBase, *FMapTree, *FMap, FAssets, *FSystem,
-                                              *FInput, *FWindows, FHooks, testPlay);
+    FObjects = std::make_unique<TGameObjects>(FDraw, *FDataBase, *FMapTree, *FMap, FAssets,
+                                              *FSystem, *FInput, *FWindows, FHooks, testPlay);
     FSystem->SetGoldSource([this] { return FObjects->PartyInfo().Gold(); });
     auto field = std::make_unique<TQorFieldScene>(FObjects->FieldContext(FDraw, FAssets, testPlay));
     TQorFieldScene& fieldScene = *field;

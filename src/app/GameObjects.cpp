@@ -5,9 +5,10 @@
 #include "data/LD_MapTree.h"
 #include "gfx/VantorDraw.h"
 
-TGameObjects::TGameObjects(TQorDataBase& dataBase, const TQorMapTree& mapTree, TQorMap& mapFile,
-                           TAssetLookup& assets, TQorgSystem& system, TMultiInput& input,
-                           TWindowContext& windows, const TQorgHooks& hooks, bool testPlay)
+TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQorMapTree& mapTree,
+                           TQorMap& mapFile, TAssetLookup& assets, TQorgSystem& system,
+                           TMultiInput& input, TWindowContext& windows, const TQorgHooks& hooks,
+                           bool testPlay)
     : FDataBase(dataBase), FMapTree(mapTree), FMapFile(mapFile), FSystem(system), FInput(input),
       FPictures(assets), FChipSetGraphic(assets), FCharSets(assets), FPanorama(assets),
       FMap(mapFile, dataBase.ChipSets(), mapTree, FChipSetGraphic, FPanorama, system, assets),
@@ -20,13 +21,25 @@ TGameObjects::TGameObjects(TQorDataBase& dataBase, const TQorMapTree& mapTree, T
         FShips[kind - 1] =
             std::make_unique<TQorgShip>(kind, FWorld, system, dataBase, mapTree, FMap);
     }
+    FScriptHost = std::make_unique<TFieldScriptHostImpl>(
+        draw, input, FMessageWindow, FPool, FParty, *FShips[0], *FShips[1], *FShips[2], testPlay);
+    FEvents = std::make_unique<TQorgEvent>(FWorld, system, FPartyInfo, FCommands, *FScriptHost);
+    FCommonEvents = std::make_unique<TQorgCommonEvent>(dataBase.CommonEvents(), system, FCommands,
+                                                       FScriptHost.get());
+    FScripter = std::make_unique<TQorgScripter>(FCommands, system, FScriptHost.get());
+    FFieldEvents = std::make_unique<TQorgFieldEvents>(*FEvents, *FCommonEvents);
+    FScriptHost->AttachEvents(FEvents.get(), FCommonEvents.get());
+    FMap.SetEvents(FEvents.get());
 }
 
 TGameObjects::~TGameObjects() = default;
 
 void TGameObjects::Reset() {
+    FPool.Clear();
     FPlayers.Reset();
     FPartyInfo.Reset();
+    FScripter->Clear();
+    FCommonEvents->Rebuild();
 }
 
 void TGameObjects::EnterStartMap(TQorFieldScene& field) {
@@ -56,6 +69,8 @@ TFieldContext TGameObjects::FieldContext(TVantorDraw& draw, TAssetLookup& assets
         .PartyInfo = FPartyInfo,
         .MessageWindow = FMessageWindow,
         .Battle = FBattle,
+        .Events = FFieldEvents.get(),
+        .Scripter = FScripter.get(),
         .TestPlay = testPlay,
     };
 }

@@ -2,6 +2,8 @@
 
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
+#include "game/LGD_CmnEvent.h"
+#include "game/LGD_Event.h"
 #include "game/LGD_Map.h"
 #include "game/LGD_Panorama.h"
 #include "game/LGD_Party.h"
@@ -9,8 +11,10 @@
 #include "game/LGD_Picture.h"
 #include "game/LGD_Player.h"
 #include "game/LGD_Screen.h"
+#include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
 #include "game/LGD_Teleport.h"
+#include "scenes/FieldScriptHost.h"
 #include "scenes/LS_Field.h"
 #include "ui/MessageWindow.h"
 
@@ -29,8 +33,8 @@ struct TWindowContext;
 // them; borrowers are declared after what they borrow, so they go first.
 class TGameObjects {
 public:
-    TGameObjects(TQorDataBase& dataBase, const TQorMapTree& mapTree, TQorMap& mapFile,
-                 TAssetLookup& assets, TQorgSystem& system, TMultiInput& input,
+    TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQorMapTree& mapTree,
+                 TQorMap& mapFile, TAssetLookup& assets, TQorgSystem& system, TMultiInput& input,
                  TWindowContext& windows, const TQorgHooks& hooks, bool testPlay);
     ~TGameObjects();
 
@@ -45,6 +49,8 @@ public:
     TQorgPartyInfo& PartyInfo() { return FPartyInfo; }
     TQorMessageWindow& MessageWindow() { return FMessageWindow; }
     TQorgScreen& Screen() { return FScreen; }
+    TQorMessagePool& MessagePool() { return FPool; }
+    TQorgCommandTable& Commands() { return FCommands; }
     TQorgParty& Party() { return FParty; }
     TQorgPicture& Pictures() { return FPictures; }
 
@@ -80,4 +86,11 @@ private:
     TBattleSetup FBattle;
     TMessageNames FNames{*this};
     TQorMessageWindow FMessageWindow;
+    TQorMessagePool FPool;
+    TQorgCommandTable FCommands;
+    std::unique_ptr<TFieldScriptHostImpl> FScriptHost;
+    std::unique_ptr<TQorgEvent> FEvents;
+    std::unique_ptr<TQorgCommonEvent> FCommonEvents;
+    std::unique_ptr<TQorgScripter> FScripter;
+    std::unique_ptr<TQorgFieldEvents> FFieldEvents;
 };

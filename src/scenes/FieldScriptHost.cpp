@@ -1,0 +1,162 @@
+#include "scenes/FieldScriptHost.h"
+
+#include "app/MultiInput.h"
+#include "data/Catalog.h"
+#include "game/LGD_CmnEvent.h"
+#include "game/LGD_Party.h"
+#include "game/LGD_Ship.h"
+#include "gfx/VantorDraw.h"
+#include "ui/MessageWindow.h"
+
+#include <stdexcept>
+
+namespace {
+
+constexpr int kPageLines = 4;
+
+} // namespace
+
+TFieldScriptHostImpl::TFieldScriptHostImpl(TVantorDraw& draw, TMultiInput& input,
+                                           TQorMessageWindow& window, TQorMessagePool& pool,
+                                           TQorgParty& party, TQorgShip& boat, TQorgShip& ship,
+                                           TQorgShip& airship, bool testPlay)
+    : FDraw(draw), FInput(input), FWindow(window), FPool(pool), FParty(party), FBoat(boat),
+      FShip(ship), FAirship(airship), FTestPlay(testPlay) {}
+
+TMessageWindowState TFieldScriptHostImpl::MessageWindow() const {
+    return {FWindow.Exists(), FWindow.CloseStage(), FWindow.IsOpen()};
+}
+
+bool TFieldScriptHostImpl::MessagePoolHasLines() const {
+    return FPool.Count() > 0;
+}
+
+bool TFieldScriptHostImpl::ForcedRoutesRunning() const {
+    if (FParty.RouteForced() || FBoat.RouteForced() || FShip.RouteForced() ||
+        FAirship.RouteForced()) {
+        return true;
+    }
+    if (FEvents) {
+        for (int i = 0; i < FEvents->Count(); ++i) {
+            if (FEvents->ItemAt(i).RouteForced()) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TQorgCharacter* TFieldScriptHostImpl::Character(int32_t number) {
+    switch (number) {
+    case kCharacterParty:
+        return &FParty;
+    case kCharacterBoat:
+        return &FBoat;
+    case kCharacterShip:
+        return &FShip;
+    case kCharacterAirship:
+        return &FAirship;
+    default:
+        return FEvents ? FEvents->Lookup(number) : nullptr;
+    }
+}
+
+bool TFieldScriptHostImpl::EventActive(int32_t eventId) const {
+    const TQorgEventItem* event = FEvents ? FEvents->Lookup(eventId) : nullptr;
+    return event && event->Active();
+}
+
+void TFieldScriptHostImpl::EventScriptEnded(int32_t eventId) {
+    if (TQorgEventItem* event = FEvents ? FEvents->Lookup(eventId) : nullptr) {
+        event->ScriptEnded();
+    }
+}
+
+void TFieldScriptHostImpl::RefreshEventPages() {
+    if (FEvents) {
+        FEvents->RefreshAll();
+    }
+}
+
+const TQorEventScriptList& TFieldScriptHostImpl::CommonEventScript(int32_t id) {
+    if (!FCommonEvents) {
+        throw std::runtime_error(kMsgInvalidCommonEvent);
+    }
+    return FCommonEvents->Script(id);
+}
+
+const TQorEventScriptList& TFieldScriptHostImpl::EventPageScript(int32_t eventId, int32_t pageId) {
+    if (!FEvents) {
+        throw std::runtime_error(kMsgInvalidEvent);
+    }
+    return FEvents->PageScript(eventId, pageId);
+}
+
+TButtons TFieldScriptHostImpl::PressedButtons() const {
+    return FInput.Pressed();
+}
+
+TButtons TFieldScriptHostImpl::HeldButtons() const {
+    return FInput.HeldNow();
+}
+
+int TFieldScriptHostImpl::HeldDirection() const {
+    return FInput.Direction();
+}
+
+void TFieldScriptHostImpl::ClearInput() {
+    FInput.ClearInput();
+}
+
+bool TFieldScriptHostImpl::HaltKeyHeld() const {
+    return FTestPlay && FDraw.KeyHeld(TKey::F10);
+}
+
+void TFieldScriptHostImpl::CloseMessageWindow() {
+    if (FWindow.Exists()) {
+        FWindow.Close();
+    }
+}
+
+void TFieldScriptHostImpl::EndPartyRoute() {
+    FParty.EndForcedRoute();
+}
+
+bool TFieldScriptHostImpl::ShowPooledPage() {
+    // Up to four lines; an empty pool entry ends the page once the window has a line.
+    FWindow.Open();
+    while (FPool.Count() > 0 && FWindow.LineCount() < kPageLines) {
+        const std::string line = FPool.Pop();
+        if (line.empty() && FWindow.LineCount() > 0) {
+            break;
+        }
+        if (!line.empty()) {
+            FWindow.AddLine(line);
+        }
+    }
+    if (FWindow.LineCount() == 0) {
+        FWindow.Close();
+        return false;
+    }
+    return true;
+}
+
+const TQorEventScriptList* TFieldScriptHostImpl::AutorunScript() {
+    return FCommonEvents ? FCommonEvents->AutorunScript() : nullptr;
+}
+
+std::optional<TFieldScriptHost::TStartedEvent> TFieldScriptHostImpl::TakeStartedEvent() {
+    return FEvents ? FEvents->TakeStarted() : std::nullopt;
+}
+
+bool TFieldScriptHostImpl::VehicleTransition() const {
+    return FParty.Boarding();
+}
+
+int32_t TFieldScriptHostImpl::CurrentMapId() const {
+    return FParty.MapId();
+}
+
+bool TFieldScriptHostImpl::PartyRouteForced() const {
+    return FParty.RouteForced();
+}
