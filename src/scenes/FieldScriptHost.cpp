@@ -122,23 +122,26 @@ void TFieldScriptHostImpl::EndPartyRoute() {
     FParty.EndForcedRoute();
 }
 
-bool TFieldScriptHostImpl::ShowPooledPage() {
-    // Up to four lines; an empty pool entry ends the page once the window has a line.
-    FWindow.Open();
-    while (FPool.Count() > 0 && FWindow.LineCount() < kPageLines) {
-        const std::string line = FPool.Pop();
-        if (line.empty() && FWindow.LineCount() > 0) {
+bool MovePooledPage(TQorMessagePool& pool, TQorMessageWindow& window) {
+    window.Open();
+    while (pool.Count() > 0 && window.LineCount() < kPageLines) {
+        const std::string line = pool.Pop();
+        if (line.empty() && window.LineCount() > 0) {
             break;
         }
         if (!line.empty()) {
-            FWindow.AddLine(line);
+            window.AddLine(line);
         }
     }
-    if (FWindow.LineCount() == 0) {
-        FWindow.Close();
+    if (window.LineCount() == 0) {
+        window.Close();
         return false;
     }
     return true;
+}
+
+bool TFieldScriptHostImpl::ShowPooledPage() {
+    return MovePooledPage(FPool, FWindow);
 }
 
 const TQorEventScriptList* TFieldScriptHostImpl::AutorunScript() {

@@ -12,6 +12,11 @@ class TQorMessagePool;
 class TQorMessageWindow;
 class TVantorDraw;
 
+// Opens the window for a new page and moves pooled lines into it: up to four, an empty pool
+// entry ending the page once the window has a line. Closes the window again when no line came;
+// whether a line came.
+bool MovePooledPage(TQorMessagePool& pool, TQorMessageWindow& window);
+
 // The field's side of the interpreters: the message window and pool, the characters, the events
 // and common events, and the input snapshot. The events are created after this host (they keep
 // it), so they are attached afterwards.
