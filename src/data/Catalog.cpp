@@ -57,6 +57,27 @@ template <class T> std::vector<T>& VectorOf(const TCatalogVarData& v) {
     return *static_cast<std::vector<T>*>(v.Data);
 }
 
+// Element `index` of a block of `element`s, from a value that fits it (or its bit pattern).
+void StoreElement(TElementType element, void* block, size_t index, int64_t value) {
+    switch (element) {
+    case TElementType::etUInt8:
+        static_cast<uint8_t*>(block)[index] = static_cast<uint8_t>(value);
+        break;
+    case TElementType::etInt16:
+        static_cast<int16_t*>(block)[index] = static_cast<int16_t>(value);
+        break;
+    case TElementType::etUInt16:
+        static_cast<uint16_t*>(block)[index] = static_cast<uint16_t>(value);
+        break;
+    case TElementType::etInt32:
+        static_cast<int32_t*>(block)[index] = static_cast<int32_t>(value);
+        break;
+    default:
+        static_cast<uint32_t*>(block)[index] = static_cast<uint32_t>(value);
+        break;
+    }
+}
+
 // Little-endian elements from `bytes` into the block at `block`.
 void ReadElements(const TCatalogVarData& v, void* block, std::span<const uint8_t> bytes) {
     if (v.Element == TElementType::etUInt8) {
@@ -72,20 +93,7 @@ void ReadElements(const TCatalogVarData& v, void* block, std::span<const uint8_t
         for (size_t b = 0; b < width; ++b) {
             raw |= static_cast<uint32_t>(bytes[i * width + b]) << (8 * b);
         }
-        switch (v.Element) {
-        case TElementType::etInt16:
-            static_cast<int16_t*>(block)[i] = static_cast<int16_t>(raw);
-            break;
-        case TElementType::etUInt16:
-            static_cast<uint16_t*>(block)[i] = static_cast<uint16_t>(raw);
-            break;
-        case TElementType::etInt32:
-            static_cast<int32_t*>(block)[i] = static_cast<int32_t>(raw);
-            break;
-        default:
-            static_cast<uint32_t*>(block)[i] = raw;
-            break;
-        }
+        StoreElement(v.Element, block, i, raw);
     }
 }
 
@@ -537,24 +545,7 @@ int64_t TCatalogVarData::ElementAt(size_t index) const {
 }
 
 void TCatalogVarData::SetElement(size_t index, int64_t value) {
-    void* block = BlockOf(*this);
-    switch (Element) {
-    case TElementType::etUInt8:
-        static_cast<uint8_t*>(block)[index] = static_cast<uint8_t>(value);
-        break;
-    case TElementType::etInt16:
-        static_cast<int16_t*>(block)[index] = static_cast<int16_t>(value);
-        break;
-    case TElementType::etUInt16:
-        static_cast<uint16_t*>(block)[index] = static_cast<uint16_t>(value);
-        break;
-    case TElementType::etInt32:
-        static_cast<int32_t*>(block)[index] = static_cast<int32_t>(value);
-        break;
-    default:
-        static_cast<uint32_t*>(block)[index] = static_cast<uint32_t>(value);
-        break;
-    }
+    StoreElement(Element, BlockOf(*this), index, value);
 }
 
 void TCatalogVarData::ResizeElements(size_t count) {
