@@ -2,6 +2,7 @@
 
 #include "app/Helpers.h"
 #include "app/TextCodec.h"
+#include "audio/AudioHarmony.h"
 #include "audio/Harmony.h"
 #include "platform/Platform.h"
 #include "scenes/LS_GameOver.h"
@@ -79,6 +80,10 @@ void TFormQorGameMain::FormShow() {
     FSystem->SetGoldSource([this] { return FObjects->PartyInfo().Gold(); });
     auto field = std::make_unique<TQorFieldScene>(FObjects->FieldContext(FDraw, FAssets, testPlay));
     TQorFieldScene& fieldScene = *field;
+    FObjects->AttachField(&fieldScene);
+    if (TAudioHarmony* harmony = HarmonyInstance()) {
+        FObjects->AttachMixer(&harmony->Mixer());
+    }
     FScenes[kSceneField] = std::move(field);
     FSceneHost = std::make_unique<TGameSceneHost>(*FSystem, [this, &fieldScene] {
         FObjects->Reset();
@@ -158,16 +163,21 @@ void TFormQorGameMain::UpdateScene(int number) {
     }
 }
 
+void TFormQorGameMain::UpdateFrame() {
+    uint8_t scene;
+    do {
+        scene = FSystem->Scene;
+        ++FSystem->FrameCount;
+        FInput->Poll();
+        UpdateScene(scene);
+    } while (FSystem->Scene != scene); // the next scene runs in the same frame period
+}
+
 void TFormQorGameMain::VantorDrawMain() {
     ResetGame();
     while (!GameGlobals().BattleTestMode || FSystem->Scene == kSceneBattle) {
-        uint8_t scene;
-        do {
-            scene = FSystem->Scene;
-            ++FSystem->FrameCount;
-            FInput->Poll();
-            UpdateScene(scene);
-        } while (FSystem->Scene != scene); // the next scene runs in the same frame period
+        UpdateFrame();
+        const uint8_t scene = FSystem->Scene;
         // The frame in which the message window finishes closing is always shown.
         auto* field = static_cast<TQorFieldScene*>(FScenes[kSceneField].get());
         const bool forced = scene == kSceneField && field && field->ForceDraw();
@@ -182,12 +192,16 @@ void TFormQorGameMain::VantorDrawMain() {
     throw EVantorDrawAbort{}; // a battle test ends with its battle
 }
 
+void TFormQorGameMain::Prepare() {
+    if (!FShown) {
+        FormShow();
+    }
+}
+
 int TFormQorGameMain::Run() {
     int code = FDraw.Run(
         [this] {
-            if (!FShown) {
-                FormShow();
-            }
+            Prepare();
             VantorDrawMain();
         },
         FGameTitle);

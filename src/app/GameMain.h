@@ -55,6 +55,9 @@ public:
     // Shows the window, creates the game objects and runs until the program ends.
     // Returns the exit code.
     int Run();
+    // Loads the game and creates its objects and scenes without running the loop; Run does it
+    // first when it has not been done.
+    void Prepare();
 
     void ResetGame();
     void SetupBattleTest();
@@ -72,6 +75,9 @@ public:
     TAssetLookup& Assets() { return FAssets; }
     const std::string& GameTitle() const { return FGameTitle; }
     TQorScene* Scene(int number) { return FScenes[number].get(); }
+    TQorFieldScene& FieldScene() { return static_cast<TQorFieldScene&>(*FScenes[kSceneField]); }
+    // One pass of the frame loop's update over the current scene and those it switches to.
+    void UpdateFrame();
     void SetScene(int number, std::unique_ptr<TQorScene> scene);
 
 private:

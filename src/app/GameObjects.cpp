@@ -3,6 +3,8 @@
 #include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_MapTree.h"
+#include "game/DataCommands.h"
+#include "game/MapCommands.h"
 #include "gfx/VantorDraw.h"
 
 TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQorMapTree& mapTree,
@@ -16,11 +18,29 @@ TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQor
       FPlayers(dataBase, system, hooks), FPartyInfo(dataBase, system, FPlayers, hooks),
       FParty(FWorld, system, FMap, mapFile, FPanorama, dataBase, mapTree, FPartyInfo, FScreen,
              input),
-      FMessageWindow(windows, system, FNames, testPlay) {
-    for (int kind = 1; kind <= 3; ++kind) {
-        FShips[kind - 1] =
-            std::make_unique<TQorgShip>(kind, FWorld, system, dataBase, mapTree, FMap);
-    }
+      FShips{std::make_unique<TQorgShip>(1, FWorld, system, dataBase, mapTree, FMap),
+             std::make_unique<TQorgShip>(2, FWorld, system, dataBase, mapTree, FMap),
+             std::make_unique<TQorgShip>(3, FWorld, system, dataBase, mapTree, FMap)},
+      FMessageWindow(windows, system, FNames, testPlay), FCommandWorld{.System = system,
+                                                                       .DataBase = dataBase,
+                                                                       .Assets = assets,
+                                                                       .Draw = draw,
+                                                                       .Input = input,
+                                                                       .Players = FPlayers,
+                                                                       .PartyInfo = FPartyInfo,
+                                                                       .MessageWindow =
+                                                                           FMessageWindow,
+                                                                       .MessagePool = FPool,
+                                                                       .Map = FMap,
+                                                                       .Panorama = FPanorama,
+                                                                       .Screen = FScreen,
+                                                                       .Pictures = FPictures,
+                                                                       .Party = FParty,
+                                                                       .Boat = *FShips[0],
+                                                                       .Ship = *FShips[1],
+                                                                       .Airship = *FShips[2],
+                                                                       .Teleport = FTeleport,
+                                                                       .Battle = FBattle} {
     FScriptHost = std::make_unique<TFieldScriptHostImpl>(
         draw, input, FMessageWindow, FPool, FParty, *FShips[0], *FShips[1], *FShips[2], testPlay);
     FEvents = std::make_unique<TQorgEvent>(FWorld, system, FPartyInfo, FCommands, *FScriptHost);
@@ -30,6 +50,8 @@ TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQor
     FFieldEvents = std::make_unique<TQorgFieldEvents>(*FEvents, *FCommonEvents);
     FScriptHost->AttachEvents(FEvents.get(), FCommonEvents.get());
     FMap.SetEvents(FEvents.get());
+    RegisterDataCommands(FCommands, FCommandWorld);
+    RegisterMapCommands(FCommands, FCommandWorld);
 }
 
 TGameObjects::~TGameObjects() = default;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "game/EventCommands.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_CmnEvent.h"
@@ -45,14 +46,30 @@ public:
 
     TFieldContext FieldContext(TVantorDraw& draw, TAssetLookup& assets, bool testPlay);
 
+    // The commands reach the field scene and the movie sound once the main window has them.
+    void AttachField(TQorFieldScene* field) { FCommandWorld.Field = field; }
+    void AttachMixer(TAudioMixer* mixer) { FCommandWorld.Mixer = mixer; }
+
+    TQorgScreen& Screen() { return FScreen; }
+    TQorgPicture& Pictures() { return FPictures; }
+    TQorgMap& Map() { return FMap; }
+    TQorgPanorama& Panorama() { return FPanorama; }
+    TFieldWorld& World() { return FWorld; }
     TQorgPlayer& Players() { return FPlayers; }
     TQorgPartyInfo& PartyInfo() { return FPartyInfo; }
+    TQorgParty& Party() { return FParty; }
+    // kind 1 boat, 2 ship, 3 airship
+    TQorgShip& Vehicle(int kind) { return *FShips.at(static_cast<size_t>(kind - 1)); }
+    TQorgTeleport& Teleport() { return FTeleport; }
+    TBattleSetup& Battle() { return FBattle; }
     TQorMessageWindow& MessageWindow() { return FMessageWindow; }
-    TQorgScreen& Screen() { return FScreen; }
     TQorMessagePool& MessagePool() { return FPool; }
     TQorgCommandTable& Commands() { return FCommands; }
-    TQorgParty& Party() { return FParty; }
-    TQorgPicture& Pictures() { return FPictures; }
+    TCommandWorld& CommandWorld() { return FCommandWorld; }
+    TFieldScriptHostImpl& ScriptHost() { return *FScriptHost; }
+    TQorgEvent& Events() { return *FEvents; }
+    TQorgCommonEvent& CommonEvents() { return *FCommonEvents; }
+    TQorgScripter& Scripter() { return *FScripter; }
 
 private:
     class TMessageNames final : public TMessageParty {
@@ -88,6 +105,7 @@ private:
     TQorMessageWindow FMessageWindow;
     TQorMessagePool FPool;
     TQorgCommandTable FCommands;
+    TCommandWorld FCommandWorld;
     std::unique_ptr<TFieldScriptHostImpl> FScriptHost;
     std::unique_ptr<TQorgEvent> FEvents;
     std::unique_ptr<TQorgCommonEvent> FCommonEvents;

@@ -1,0 +1,3 @@
+#include "game/DataCommands.h"
+
+void RegisterDataCommands(TQorgCommandTable& /*table*/, TCommandWorld& /*world*/) {}

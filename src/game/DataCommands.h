@@ -1,0 +1,6 @@
+#pragma once
+
+class TQorgCommandTable;
+struct TCommandWorld;
+
+void RegisterDataCommands(TQorgCommandTable& table, TCommandWorld& world);

@@ -1,0 +1,3 @@
+#include "game/MapCommands.h"
+
+void RegisterMapCommands(TQorgCommandTable& /*table*/, TCommandWorld& /*world*/) {}

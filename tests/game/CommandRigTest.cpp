@@ -1,0 +1,25 @@
+#include "game/CommandRig.h"
+
+#include "game/LGD_Party.h"
+#include "game/LGD_Scripter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using commandrig::Line;
+using commandrig::TCommandRig;
+
+TEST(TCommandRigTest, StartsOnTheFieldAndRunsAScriptToItsEnd) {
+    TCommandRig rig({.StartX = 3, .StartY = 4});
+    EXPECT_EQ(rig.System().Scene, kSceneField);
+    EXPECT_EQ(rig.Objects().Party().MapId(), 1);
+    EXPECT_EQ(rig.Objects().Party().X(), 3);
+    EXPECT_EQ(rig.Objects().Party().Y(), 4);
+    rig.Run({Line(ScriptCode::kWait, {1})}, 3);
+    EXPECT_TRUE(rig.Scripter().IsRunning()) << "waits six frames";
+    rig.Frames(6);
+    EXPECT_FALSE(rig.Scripter().IsRunning());
+}
+
+} // namespace
