@@ -153,8 +153,9 @@ std::string UsageText() {
     return R"(usage: orv-player [OPTIONS] [TestPlay|BattleTest] [HideTitle] [Window]
                   [TROOP FORMATION CONDITION TERRAIN]
 
-Plays the game in the folder given by --game (else the current folder). Without
-"Window" (or --window) the game starts full screen.
+Plays the game in the folder given by --game, else the game in the current
+folder, else the bundled demo game. Without "Window" (or --window) the game
+starts full screen.
 
 Game arguments (as the editor passes them):
   TestPlay            test play: F9 debug scene, F10 halts events, Ctrl walks
@@ -183,6 +184,16 @@ Options:
   --version           the version
 
 Keys: arrows move, Z/Space/Enter decide, X/Esc cancel, F4 or Alt+Enter full
-screen, F5 window size, F12 restart.
+screen, F5 window size, F12 restart; a game pad works as well.
+
+Settings (~/.config/orv-player/settings.ini, section [ORVSTUDIO]):
+  RuntimePackagePath  the runtime package folder
+  SoundFont           a General MIDI SoundFont for MIDI music (else
+                      $ORV_SOUNDFONT, else the TimGM6mb SoundFont)
+Saves are written into the game folder, or into
+~/.local/share/orv-player/GAME/ when the game folder is not writable.
+
+Exit codes: 0 normal end, 1 the game stopped on an error (shown in a message
+box), 2 a command line or input script that cannot be understood.
 )";
 }

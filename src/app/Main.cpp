@@ -39,6 +39,30 @@ bool IsDirectory(const std::string& path) {
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
+bool HoldsGame(const std::string& folder) {
+    return access((folder + "/ORV_RT.ldb").c_str(), R_OK) == 0;
+}
+
+// Without --game: the current folder when it holds a game, else the bundled demo game, installed
+// beside the program or assembled in its build tree.
+std::string DefaultGameFolder() {
+    if (HoldsGame(".")) {
+        return ".";
+    }
+    std::string exe(4096, '\0');
+    const ssize_t n = readlink("/proc/self/exe", exe.data(), exe.size() - 1);
+    if (n > 0) {
+        exe.resize(static_cast<size_t>(n));
+        const std::string dir = exe.substr(0, exe.find_last_of('/'));
+        for (const std::string& demo : {dir + "/../share/orv-player/demo", dir + "/demo/game"}) {
+            if (HoldsGame(demo)) {
+                return demo;
+            }
+        }
+    }
+    return ".";
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -61,7 +85,7 @@ int main(int argc, char** argv) {
         SetRandomSeed(*line.Seed);
     }
 
-    std::string folder = line.GameFolder.value_or(".");
+    std::string folder = line.GameFolder ? *line.GameFolder : DefaultGameFolder();
     if (!IsDirectory(folder)) {
         ShowStartupError(line.Headless, "orv-player",
                          "The game folder \"" + folder + "\" does not exist.");
