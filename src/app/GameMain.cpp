@@ -91,6 +91,7 @@ void TFormQorGameMain::FormShow() {
     });
     auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
                                                          *FSceneHost, *FSceneHost);
+    FObjects->AttachSaveScene(saveScene.get());
     FScenes[kSceneTitle] =
         std::make_unique<TQorTitleScene>(FDraw, *FInput, *FWindows, FAssets, FDataBase->System(),
                                          *FSceneHost, *FSceneHost, *saveScene);

@@ -50,6 +50,7 @@ TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQor
     FFieldEvents = std::make_unique<TQorgFieldEvents>(*FEvents, *FCommonEvents);
     FScriptHost->AttachEvents(FEvents.get(), FCommonEvents.get());
     FMap.SetEvents(FEvents.get());
+    FScriptHost->AttachCommands(&FCommandWorld);
     RegisterDataCommands(FCommands, FCommandWorld);
     RegisterMapCommands(FCommands, FCommandWorld);
 }

@@ -49,6 +49,7 @@ public:
     // The commands reach the field scene and the movie sound once the main window has them.
     void AttachField(TQorFieldScene* field) { FCommandWorld.Field = field; }
     void AttachMixer(TAudioMixer* mixer) { FCommandWorld.Mixer = mixer; }
+    void AttachSaveScene(TQorSaveFileScene* scene) { FCommandWorld.SaveScene = scene; }
 
     TQorgScreen& Screen() { return FScreen; }
     TQorgPicture& Pictures() { return FPictures; }

@@ -8,6 +8,7 @@ class TAudioMixer;
 class TMultiInput;
 class TQorDataBase;
 class TQorFieldScene;
+class TQorSaveFileScene;
 class TQorgMap;
 class TQorgPanorama;
 class TQorgParty;
@@ -46,8 +47,9 @@ struct TInnQuestion {
     uint8_t* Answer = nullptr; // the result byte of the inn's block
 };
 
-// The run-time objects the event commands act on, all borrowed. The field scene exists only
-// once the main window has made it; the movie sound needs the audio mixer when there is one.
+// The run-time objects the event commands act on, all borrowed. The field scene and the save
+// scene exist only once the main window has made them; the movie sound needs the audio mixer when
+// there is one.
 struct TCommandWorld {
     TQorgSystem& System;
     TQorDataBase& DataBase;
@@ -69,6 +71,7 @@ struct TCommandWorld {
     TQorgTeleport& Teleport;
     TBattleSetup& Battle;
     TQorFieldScene* Field = nullptr;
+    TQorSaveFileScene* SaveScene = nullptr;
     TAudioMixer* Mixer = nullptr;
     TShopCall Shop{};
     TNameCall NameInput{};

@@ -5,6 +5,7 @@
 #include "game/LGD_CmnEvent.h"
 #include "game/LGD_Party.h"
 #include "game/LGD_Ship.h"
+#include "game/MapCommands.h"
 #include "gfx/VantorDraw.h"
 #include "ui/MessageWindow.h"
 
@@ -162,4 +163,14 @@ int32_t TFieldScriptHostImpl::CurrentMapId() const {
 
 bool TFieldScriptHostImpl::PartyRouteForced() const {
     return FParty.RouteForced();
+}
+
+bool TFieldScriptHostImpl::InnQuestionPending() const {
+    return FCommandWorld && ::InnQuestionPending(*FCommandWorld);
+}
+
+void TFieldScriptHostImpl::SettleInnQuestion() {
+    if (FCommandWorld) {
+        ::SettleInnQuestion(*FCommandWorld);
+    }
 }

@@ -4,6 +4,7 @@
 #include "game/LGD_Scripter.h"
 
 class TMultiInput;
+struct TCommandWorld;
 class TQorgCommonEvent;
 class TQorgEvent;
 class TQorgParty;
@@ -30,13 +31,14 @@ public:
         FEvents = events;
         FCommonEvents = commonEvents;
     }
+    // The inn command's question lives with the commands.
+    void AttachCommands(TCommandWorld* world) { FCommandWorld = world; }
 
     // TScriptHost
     TMessageWindowState MessageWindow() const override;
     bool MessagePoolHasLines() const override;
-    // Inns are opened by a command that does not exist yet.
-    bool InnQuestionPending() const override { return false; }
-    void SettleInnQuestion() override {}
+    bool InnQuestionPending() const override;
+    void SettleInnQuestion() override;
     bool ForcedRoutesRunning() const override;
     TQorgCharacter* Character(int32_t number) override;
     bool EventActive(int32_t eventId) const override;
@@ -75,4 +77,5 @@ private:
     bool FTestPlay;
     TQorgEvent* FEvents = nullptr;
     TQorgCommonEvent* FCommonEvents = nullptr;
+    TCommandWorld* FCommandWorld = nullptr;
 };

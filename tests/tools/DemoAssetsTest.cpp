@@ -1,6 +1,9 @@
 #include "app/AssetLookup.h"
 #include "audio/MidiPlay.h"
 #include "audio/WaveFile.h"
+#include "data/DataBaseObj.h"
+#include "data/LD_Map.h"
+#include "data/LD_MapTree.h"
 #include "game/GR_ChipSet.h"
 #include "gfx/ImageFile.h"
 #include "gfx/VantorSheet.h"
@@ -70,12 +73,12 @@ TEST(DemoArt, WritesEveryPictureAsAnEightBitPictureOfItsSize) {
         int Width, Height;
         bool Sprite; // index 0 shows through somewhere; otherwise the picture is opaque
     } cases[] = {
-        {"System/System.png", 160, 80, true},       {"System2/System2.png", 80, 96, true},
-        {"ChipSet/World.png", 480, 256, true},      {"CharSet/Hero.png", 288, 256, true},
-        {"CharSet/People.png", 288, 256, true},     {"FaceSet/Faces.png", 192, 192, true},
-        {"Panorama/Sky.png", 320, 240, false},      {"Title/Title.png", 320, 240, false},
-        {"GameOver/GameOver.png", 320, 240, false}, {"Picture/Banner.png", 192, 48, true},
-        {"Picture/Sun.png", 64, 64, true},
+        {"System/System.png", 160, 80, true},   {"System2/System2.png", 80, 96, true},
+        {"ChipSet/World.png", 480, 256, true},  {"CharSet/Hero.png", 288, 256, true},
+        {"CharSet/People.png", 288, 256, true}, {"CharSet/Vehicles.png", 288, 256, true},
+        {"FaceSet/Faces.png", 192, 192, true},  {"Panorama/Sky.png", 320, 240, false},
+        {"Title/Title.png", 320, 240, false},   {"GameOver/GameOver.png", 320, 240, false},
+        {"Picture/Banner.png", 192, 48, true},  {"Picture/Sun.png", 64, 64, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.File);
@@ -113,6 +116,19 @@ TEST(DemoArt, EveryCharacterFrameAndFaceCellIsDrawn) {
                     EXPECT_TRUE(HasIndex(b, x, y, 24, 32, false));
                     EXPECT_TRUE(HasIndex(b, x, y, 24, 32, true));
                 }
+            }
+        }
+    }
+    // The vehicle sheet holds the boat (0) and the statue (1); the rest stays clear.
+    const TVantorBitmap vehicles = LoadImageFile(dir.Path() / "CharSet/Vehicles.png");
+    for (int character = 0; character < 8; ++character) {
+        for (int facing = 0; facing < 4; ++facing) {
+            for (int frame = 0; frame < 3; ++frame) {
+                SCOPED_TRACE(testing::Message() << "vehicle character " << character << " facing "
+                                                << facing << " frame " << frame);
+                const int x = character % 4 * 72 + frame * 24;
+                const int y = character / 4 * 128 + facing * 32;
+                EXPECT_EQ(HasIndex(vehicles, x, y, 24, 32, false), character < 2);
             }
         }
     }
@@ -234,5 +250,158 @@ TEST(DemoSound, MusicLoopsCleanlyOverSixteenBars) {
         }
     }
 }
+
+#ifdef ORV_DATA_TOOL
+
+// The bundled demo game, assembled as the build assembles it: the JSON of demo/data through
+// orv-data, then the pictures and sounds of both generators, in one folder.
+class DemoGame : public testing::Test {
+protected:
+    void SetUp() override {
+        const fs::path data = fs::path(ORV_SOURCE_DIR) / "demo" / "data";
+        for (const auto& entry : fs::directory_iterator(data)) {
+            const std::string stem = entry.path().stem().string();
+            const std::string target = stem == "Database"  ? "ORV_RT.ldb"
+                                       : stem == "MapTree" ? "ORV_RT.lmt"
+                                                           : stem + ".lmu";
+            const TProgramResult build =
+                RunProgram(ORV_DATA_TOOL, {"build", entry.path().string(), FDir.Str() + target});
+            ASSERT_EQ(build.ExitCode, 0) << build.Output;
+        }
+        RUN_GENERATOR("demo-art", FDir.Path());
+        RUN_GENERATOR("demo-sound", FDir.Path());
+        FBase.Load(FDir.Str());
+        FTree.Load(FDir.Str());
+        for (int i = 0; i < FTree.Count(); ++i) {
+            const TQorMapTreeItem& entry = *FTree.ItemAt(i);
+            if (entry.Id() > 0 && !entry.IsArea()) {
+                FMaps[entry.Id()].LoadMap(entry.Id(), FDir.Str());
+            }
+        }
+    }
+
+    // The tile can be stood on: the test the player makes for a character standing still.
+    bool Walkable(const TQorMap& map, int x, int y) {
+        const TQorChipSetItem& chips = FBase.ChipSets().ItemById(map.ChipSetId);
+        const int upper = chips.UpperPassOf(map.UpperLayer.TileAt(x, y));
+        if ((upper & 15) == 0) {
+            return false;
+        }
+        return (upper & 16) == 0 || (chips.LowerPassOf(map.LowerLayer.TileAt(x, y)) & 15) != 0;
+    }
+
+    TTempDir FDir;
+    TQorDataBase FBase;
+    TQorMapTree FTree;
+    std::map<int32_t, TQorMap> FMaps;
+};
+
+TEST_F(DemoGame, EveryFileTheDataNamesIsThere) {
+    struct TNeed {
+        std::string Where, Name, Folder;
+    };
+    std::vector<TNeed> needs;
+    auto need = [&](const std::string& where, const std::string& name, const char* folder) {
+        if (!name.empty() && name != "(OFF)") {
+            needs.push_back({where, name, folder});
+        }
+    };
+    TQorSystem& system = FBase.System();
+    need("system", system.TitleName, "Title");
+    need("system", system.GameOverName, "GameOver");
+    need("system", system.SystemName, "System");
+    need("system", system.System2Name, "System2");
+    need("system", system.BoatCharSet, "CharSet");
+    for (const TQorMusic* m : {&system.TitleMusic, &system.BattleMusic, &system.BattleEndMusic,
+                               &system.InnMusic, &system.BoatMusic, &system.GameOverMusic}) {
+        need("system music", m->Name, "Music");
+    }
+    for (const TQorSound* s :
+         {&system.CursorSound, &system.DecisionSound, &system.CancelSound, &system.BuzzerSound,
+          &system.BattleStartSound, &system.EscapeSound, &system.ItemSound}) {
+        need("system sound", s->Name, "Sound");
+    }
+    for (int i = 0; i < FBase.Players().Count(); ++i) {
+        const TQorPlayerItem& actor = *FBase.Players().ItemAt(i);
+        need("actor " + actor.Name, actor.CharSetName, "CharSet");
+        need("actor " + actor.Name, actor.FaceName, "FaceSet");
+    }
+    for (int i = 0; i < FBase.ChipSets().Count(); ++i) {
+        need("chipset", FBase.ChipSets().ItemAt(i)->FileName, "ChipSet");
+    }
+    for (int i = 0; i < FTree.Count(); ++i) {
+        const TQorMapTreeItem& entry = *FTree.ItemAt(i);
+        if (entry.MusicType == TQorMapTreeItem::kMusicPlay) {
+            need("map tree " + entry.Name, entry.Music.Name, "Music");
+        }
+    }
+    for (auto& [id, map] : FMaps) {
+        for (int e = 0; e < map.Events.Count(); ++e) {
+            const TQorEventItem& event = *map.Events.ItemAt(e);
+            for (int p = 0; p < event.Pages.Count(); ++p) {
+                const TQorEventPageItem& page = *event.Pages.ItemAt(p);
+                const std::string where = "map " + std::to_string(id) + " event " + event.Name;
+                need(where, page.CharSetName, "CharSet");
+                for (const TQorEventScriptLine& line : page.Script.Lines()) {
+                    const char* folder = line.Code == 10130   ? "FaceSet"
+                                         : line.Code == 11110 ? "Picture"
+                                         : line.Code == 11510 ? "Music"
+                                         : line.Code == 11550 ? "Sound"
+                                                              : nullptr;
+                    if (folder) {
+                        need(where, line.Text, folder);
+                    }
+                }
+            }
+        }
+    }
+    ASSERT_GT(needs.size(), 30u);
+    TAssetLookup assets(FDir.Str(), FDir.Str() + "rtp");
+    for (const TNeed& n : needs) {
+        SCOPED_TRACE(n.Where + ": " + n.Folder + "/" + n.Name);
+        const auto extensions = n.Folder == "Music"   ? MusicExtensions()
+                                : n.Folder == "Sound" ? SoundExtensions()
+                                                      : ImageExtensions();
+        EXPECT_TRUE(fs::is_regular_file(assets.FindAssetFile(n.Name, n.Folder, extensions)));
+    }
+}
+
+TEST_F(DemoGame, StartAndTransfersLandOnWalkableTilesOfItsMaps) {
+    const TQorMapStartPosition& start = FTree.StartPosition;
+    ASSERT_TRUE(FMaps.contains(start.PartyMapId));
+    EXPECT_TRUE(Walkable(FMaps[start.PartyMapId], start.PartyX, start.PartyY));
+    // The boat floats on water that it may cross.
+    ASSERT_TRUE(FMaps.contains(start.BoatMapId));
+    const TQorMap& lake = FMaps[start.BoatMapId];
+    const int terrain = FBase.ChipSets()
+                            .ItemById(lake.ChipSetId)
+                            .TerrainOf(lake.LowerLayer.TileAt(start.BoatX, start.BoatY));
+    EXPECT_TRUE(FBase.Grounds().ItemById(terrain).BoatPass);
+
+    int transfers = 0;
+    for (auto& [id, map] : FMaps) {
+        for (int e = 0; e < map.Events.Count(); ++e) {
+            const TQorEventItem& event = *map.Events.ItemAt(e);
+            for (int p = 0; p < event.Pages.Count(); ++p) {
+                for (const TQorEventScriptLine& line : event.Pages.ItemAt(p)->Script.Lines()) {
+                    if (line.Code != 10810) {
+                        continue;
+                    }
+                    SCOPED_TRACE(testing::Message() << "map " << id << " event " << event.Name);
+                    ++transfers;
+                    const int32_t target = line.Param(0);
+                    ASSERT_TRUE(FMaps.contains(target));
+                    const TQorMap& to = FMaps[target];
+                    const int x = line.Param(1), y = line.Param(2);
+                    ASSERT_TRUE(x >= 0 && x < to.Width && y >= 0 && y < to.Height);
+                    EXPECT_TRUE(Walkable(to, x, y));
+                }
+            }
+        }
+    }
+    EXPECT_GE(transfers, 2); // there and back
+}
+
+#endif
 
 } // namespace

@@ -370,6 +370,45 @@ void DrawDoor(TCanvas& s, int open) {
     }
 }
 
+// A rowing boat seen from above, its bow toward the facing; frames 0 and 2 bob one pixel.
+void DrawBoat(TCanvas& s, int facing, int frame) {
+    constexpr TRgb kHull = {120, 76, 40}, kHullLight = {168, 116, 66}, kDeck = {196, 150, 96};
+    constexpr TRgb kSeat = {96, 60, 32}, kFoam = {236, 244, 250};
+    const int bob = frame == 1 ? 0 : 1;
+    if (facing == 0 || facing == 2) {
+        s.Ellipse(5, 5 + bob, 14, 26, kHull);
+        s.Ellipse(7, 7 + bob, 10, 22, kDeck);
+        s.Fill(7, 12 + bob, 10, 2, kSeat);
+        s.Fill(7, 22 + bob, 10, 2, kSeat);
+        s.Fill(8, 8 + bob, 2, 18, kHullLight);
+        const int wake = facing == 0 ? 30 : 4;
+        s.Fill(9, wake, 6, 1, kFoam);
+    } else {
+        s.Ellipse(1, 16 + bob, 22, 14, kHull);
+        s.Ellipse(3, 18 + bob, 18, 10, kDeck);
+        s.Fill(8, 18 + bob, 2, 10, kSeat);
+        s.Fill(15, 18 + bob, 2, 10, kSeat);
+        s.Fill(4, 19 + bob, 16, 1, kHullLight);
+        s.Fill(facing == 1 ? 0 : 23, 22, 1, 4, kFoam);
+    }
+}
+
+// A weathered stone figure on a plinth whose eyes glow in the middle frame.
+void DrawStatue(TCanvas& s, int, int frame) {
+    constexpr TRgb kStone[] = {{84, 84, 96}, {124, 124, 134}, {164, 164, 172}};
+    s.Fill(4, 26, 16, 5, kStone[0]);
+    s.Fill(4, 26, 16, 1, kStone[2]);
+    s.Fill(7, 14, 10, 12, kStone[1]);
+    s.Fill(7, 14, 2, 12, kStone[2]);
+    s.Ellipse(7, 4, 10, 11, kStone[1]);
+    s.Fill(8, 5, 3, 2, kStone[2]);
+    const TRgb eye = frame == 1 ? TRgb{250, 60, 60} : TRgb{150, 40, 40};
+    s.Put(10, 9, eye);
+    s.Put(13, 9, eye);
+    s.Fill(5, 16, 2, 7, kStone[0]);
+    s.Fill(17, 16, 2, 7, kStone[0]);
+}
+
 TRgb FaceRim(TRgb c) {
     return Shade(c, 45);
 }
@@ -497,6 +536,13 @@ TCanvas DrawPeopleSheet() {
         sheet, 6, [&](TCanvas& s, int facing, int) { DrawChest(s, stage(facing)); }, false);
     PlaceCharacter(
         sheet, 7, [&](TCanvas& s, int facing, int) { DrawDoor(s, stage(facing)); }, false);
+    return sheet;
+}
+
+TCanvas DrawVehicleSheet() {
+    TCanvas sheet(288, 256);
+    PlaceCharacter(sheet, 0, DrawBoat, false);
+    PlaceCharacter(sheet, 1, DrawStatue, false);
     return sheet;
 }
 

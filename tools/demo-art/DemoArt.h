@@ -15,6 +15,8 @@ TCanvas DrawHeroSheet();
 // Villagers 0..5; character 6 is a chest and 7 a door, shut when facing down, half open facing
 // left, open facing right and up, the same in all three frames.
 TCanvas DrawPeopleSheet();
+// Character 0 a rowing boat, 1 a stone statue; the rest of the sheet stays clear.
+TCanvas DrawVehicleSheet();
 // 192 x 192: the eight heroes' faces in cells 0..7, the villagers' in 8..13.
 TCanvas DrawFaceSet();
 

@@ -19,12 +19,12 @@ int main(int argc, char** argv) {
         const char* Name;
         TCanvas (*Draw)();
     } pictures[] = {
-        {"System", "System", DrawSystemGraphic},      {"System2", "System2", DrawSystem2Graphic},
-        {"ChipSet", "World", DrawWorldChipSet},       {"CharSet", "Hero", DrawHeroSheet},
-        {"CharSet", "People", DrawPeopleSheet},       {"FaceSet", "Faces", DrawFaceSet},
-        {"Panorama", "Sky", DrawSkyPanorama},         {"Title", "Title", DrawTitleScreen},
-        {"GameOver", "GameOver", DrawGameOverScreen}, {"Picture", "Banner", DrawBannerPicture},
-        {"Picture", "Sun", DrawSunPicture},
+        {"System", "System", DrawSystemGraphic},  {"System2", "System2", DrawSystem2Graphic},
+        {"ChipSet", "World", DrawWorldChipSet},   {"CharSet", "Hero", DrawHeroSheet},
+        {"CharSet", "People", DrawPeopleSheet},   {"CharSet", "Vehicles", DrawVehicleSheet},
+        {"FaceSet", "Faces", DrawFaceSet},        {"Panorama", "Sky", DrawSkyPanorama},
+        {"Title", "Title", DrawTitleScreen},      {"GameOver", "GameOver", DrawGameOverScreen},
+        {"Picture", "Banner", DrawBannerPicture}, {"Picture", "Sun", DrawSunPicture},
     };
     try {
         for (const auto& p : pictures) {
