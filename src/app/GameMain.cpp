@@ -85,10 +85,16 @@ void TFormQorGameMain::FormShow() {
         FObjects->AttachMixer(&harmony->Mixer());
     }
     FScenes[kSceneField] = std::move(field);
-    FSceneHost = std::make_unique<TGameSceneHost>(*FSystem, [this, &fieldScene] {
-        FObjects->Reset();
-        FObjects->EnterStartMap(fieldScene);
-    });
+    FObjects->SetSaveClock(FSaveClock);
+    FSceneHost = std::make_unique<TGameSceneHost>(
+        *FSystem, FObjects->SaveData(),
+        TGameSceneHost::TField{.NewGame =
+                                   [this, &fieldScene] {
+                                       FObjects->Reset();
+                                       FObjects->EnterStartMap(fieldScene);
+                                   },
+                               .RefreshEvents = [this] { FObjects->Events().RefreshAll(); },
+                               .FadeIn = [&fieldScene] { fieldScene.FadeIn(3); }});
     auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
                                                          *FSceneHost, *FSceneHost);
     FObjects->AttachSaveScene(saveScene.get());
@@ -121,8 +127,6 @@ void TFormQorGameMain::ResetGame() {
     board.Clear();
     board.SetBrightness(0);
     FDraw.Present();
-    FSystem->Reset();
-    // The actors first: the party reads its faces from them.
     FObjects->Reset();
     for (int s = kSceneField; s <= kSceneGameOver; ++s) {
         if (FScenes[s]) {

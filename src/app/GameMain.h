@@ -74,6 +74,8 @@ public:
     TQorMap& Map() { return *FMap; }
     TAssetLookup& Assets() { return FAssets; }
     const std::string& GameTitle() const { return FGameTitle; }
+    // The local time for save summaries; before Run or Prepare.
+    void SetSaveClock(TSaveClock clock) { FSaveClock = std::move(clock); }
     TQorScene* Scene(int number) { return FScenes[number].get(); }
     TQorFieldScene& FieldScene() { return static_cast<TQorFieldScene&>(*FScenes[kSceneField]); }
     // One pass of the frame loop's update over the current scene and those it switches to.
@@ -102,6 +104,7 @@ private:
     std::unique_ptr<TGameSceneHost> FSceneHost;
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
+    TSaveClock FSaveClock;
     bool FShown = false;
     int32_t FBattleTroop = 0, FBattleFormation = 0, FBattleCondition = 0, FBattleTerrain = 0;
 };

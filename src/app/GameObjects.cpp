@@ -1,11 +1,14 @@
 #include "app/GameObjects.h"
 
+#include "app/GameMain.h"
 #include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_MapTree.h"
 #include "game/DataCommands.h"
 #include "game/MapCommands.h"
 #include "gfx/VantorDraw.h"
+
+#include <stdexcept>
 
 TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQorMapTree& mapTree,
                            TQorMap& mapFile, TAssetLookup& assets, TQorgSystem& system,
@@ -53,20 +56,44 @@ TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQor
     FScriptHost->AttachCommands(&FCommandWorld);
     RegisterDataCommands(FCommands, FCommandWorld);
     RegisterMapCommands(FCommands, FCommandWorld);
+    FSaveData = std::make_unique<TQorgSaveData>(
+        SaveObjects(), [this] { return FClock ? FClock() : 0.0; }, GameGlobals());
+}
+
+TSaveObjects TGameObjects::SaveObjects() {
+    return TSaveObjects{
+        .DataBase = FDataBase,
+        .MapFile = FMapFile,
+        .System = FSystem,
+        .Screen = FScreen,
+        .Pictures = FPictures,
+        .Party = FParty,
+        .Boat = *FShips[0],
+        .Ship = *FShips[1],
+        .Airship = *FShips[2],
+        .Players = FPlayers,
+        .PartyInfo = FPartyInfo,
+        .Teleport = FTeleport,
+        .Map = FMap,
+        .Events = *FEvents,
+        .Panorama = FPanorama,
+        .Scripter = *FScripter,
+        .CommonEvents = *FCommonEvents,
+    };
 }
 
 TGameObjects::~TGameObjects() = default;
 
 void TGameObjects::Reset() {
     FPool.Clear();
-    FPlayers.Reset();
-    FPartyInfo.Reset();
-    FScripter->Clear();
-    FCommonEvents->Rebuild();
+    FSaveData->ResetAll();
 }
 
 void TGameObjects::EnterStartMap(TQorFieldScene& field) {
     const TQorMapStartPosition& start = FMapTree.StartPosition;
+    if (start.PartyMapId == 0) {
+        throw std::runtime_error(kMsgNoStartPosition);
+    }
     field.RequestTransfer(start.PartyMapId, start.PartyX, start.PartyY, 0);
     field.ProcessTransfer();
 }

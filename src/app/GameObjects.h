@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/DSaveData.h"
 #include "game/EventCommands.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
@@ -22,6 +23,11 @@
 #include <array>
 #include <memory>
 
+// A game whose map tree gives no start position.
+inline constexpr char kMsgNoStartPosition[] =
+    "\xc6\xc4\xc6\xbc \xc3\xca\xb1\xe2 \xc0\xa7\xc4\xa1 \xbc\xb3\xc1\xa4\xc0\xcc \xb5\xc7"
+    "\xc1\xf6 \xbe\xca\xbe\xd2\xbd\xc0\xb4\xcf\xb4\xd9."; // 파티 초기 위치 설정이 되지 않았습니다.
+
 class TAssetLookup;
 class TMultiInput;
 class TQorDataBase;
@@ -39,10 +45,17 @@ public:
                  TWindowContext& windows, const TQorgHooks& hooks, bool testPlay);
     ~TGameObjects();
 
-    // The new-game state: actors first (the party reads its faces from them), then the party.
+    // Every run-time object in the new-game state, the message pool emptied.
     void Reset();
-    // The party at the start position of the map tree.
+    // The party at the start position of the map tree; raises kMsgNoStartPosition when the game
+    // has none.
     void EnterStartMap(TQorFieldScene& field);
+
+    // Summaries carry the local time, which only the program may read; without a clock they
+    // carry 0.
+    void SetSaveClock(TSaveClock clock) { FClock = std::move(clock); }
+    TQorgSaveData& SaveData() { return *FSaveData; }
+    TSaveObjects SaveObjects();
 
     TFieldContext FieldContext(TVantorDraw& draw, TAssetLookup& assets, bool testPlay);
 
@@ -112,4 +125,6 @@ private:
     std::unique_ptr<TQorgCommonEvent> FCommonEvents;
     std::unique_ptr<TQorgScripter> FScripter;
     std::unique_ptr<TQorgFieldEvents> FFieldEvents;
+    TSaveClock FClock;
+    std::unique_ptr<TQorgSaveData> FSaveData;
 };

@@ -2,6 +2,7 @@
 
 #include "app/GameMain.h"
 #include "app/LGD_System.h"
+#include "data/DSaveData.h"
 
 void TGameSceneHost::SetScene(int scene) {
     FSystem.Scene = static_cast<uint8_t>(scene);
@@ -41,8 +42,23 @@ void TGameSceneHost::SetLastSaveSlot(int32_t slot) {
     FSystem.LastSaveSlot = slot;
 }
 
+void TGameSceneHost::RefreshMapEvents() {
+    FField.RefreshEvents();
+}
+
+void TGameSceneHost::FieldFadeIn() {
+    FField.FadeIn();
+}
+
 void TGameSceneHost::NewGame() {
-    FSystem.Reset();
+    FField.NewGame();
     FSystem.Scene = kSceneField;
-    FNewGame();
+}
+
+bool TGameSceneHost::LoadSlot(int slot) {
+    return FSaves.LoadSlot(slot);
+}
+
+bool TGameSceneHost::SaveSlot(int slot) {
+    return FSaves.SaveSlot(slot);
 }

@@ -5,16 +5,22 @@
 
 #include <functional>
 
+class TQorgSaveData;
 class TQorgSystem;
 
 // What the title, save and game-over scenes ask of the running game, answered from the system
-// state. Loading and saving whole games arrive with the save data; until then a new game starts
-// on the title's command and no slot loads.
+// state and the save data.
 class TGameSceneHost final : public TSceneSystemHost, public TSaveGameHost {
 public:
-    // newGame puts the run-time objects into the new-game state and the party on its map.
-    TGameSceneHost(TQorgSystem& system, std::function<void()> newGame)
-        : FSystem(system), FNewGame(std::move(newGame)) {}
+    struct TField {
+        // Puts the run-time objects into the new-game state and the party on its map.
+        std::function<void()> NewGame;
+        std::function<void()> RefreshEvents;
+        std::function<void()> FadeIn;
+    };
+
+    TGameSceneHost(TQorgSystem& system, TQorgSaveData& saves, TField field)
+        : FSystem(system), FSaves(saves), FField(std::move(field)) {}
 
     void SetScene(int scene) override;
     void PlayTitleMusic() override;
@@ -25,14 +31,15 @@ public:
     void SetSaveCount(int32_t count) override;
     int32_t LastSaveSlot() const override;
     void SetLastSaveSlot(int32_t slot) override;
-    void RefreshMapEvents() override {}
-    void FieldFadeIn() override {}
+    void RefreshMapEvents() override;
+    void FieldFadeIn() override;
 
     void NewGame() override;
-    bool LoadSlot(int) override { return false; }
-    void SaveSlot(int) override {}
+    bool LoadSlot(int slot) override;
+    bool SaveSlot(int slot) override;
 
 private:
     TQorgSystem& FSystem;
-    std::function<void()> FNewGame;
+    TQorgSaveData& FSaves;
+    TField FField;
 };

@@ -7,11 +7,14 @@
 #include "app/GameMain.h"
 #include "app/Helpers.h"
 #include "app/TextCodec.h"
+#include "data/DSaveData.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 
 #include <SDL.h>
+#include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <iostream>
 #include <memory>
 #include <sys/stat.h>
@@ -61,6 +64,19 @@ std::string DefaultGameFolder() {
         }
     }
     return ".";
+}
+
+// Now, in the local time zone, as a save summary stores it.
+double LocalSaveTime() {
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int ms = static_cast<int>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() %
+        1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    return SaveTimestamp(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                         local.tm_min, local.tm_sec, ms);
 }
 
 } // namespace
@@ -141,6 +157,7 @@ int main(int argc, char** argv) {
     }
 
     TFormQorGameMain game(*platform, line, assets);
+    game.SetSaveClock(LocalSaveTime);
     TAutomation automation(game.Draw(), line.Frames, line.Screenshots);
     game.Draw().OnFrame = [&automation](uint64_t frame) { automation.OnFrame(frame); };
     if (script) {

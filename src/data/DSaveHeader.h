@@ -64,6 +64,6 @@ public:
     virtual void NewGame() = 0;
     // false when the slot's file does not exist; a file that cannot be read raises its error.
     virtual bool LoadSlot(int slot) = 0;
-    // Failures to write the file are raised.
-    virtual void SaveSlot(int slot) = 0;
+    // false when the file could not be written; the slot's old file is then kept unchanged.
+    virtual bool SaveSlot(int slot) = 0;
 };

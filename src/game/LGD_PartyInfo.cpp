@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <stdexcept>
 
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr uint8_t kSceneMenu = 1;
 constexpr uint8_t kSceneBattle = 2;
 constexpr int kFaceColumns = 4;
+// An integer chunk the save file holds whatever its value.
+constexpr int32_t kWriteAlways = std::numeric_limits<int32_t>::min();
 
 int32_t Clamp32(int64_t v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
@@ -56,6 +59,52 @@ void TQorgPartyInfo::Clear() {
     for (TVantorSheet& face : FFaces) {
         face.Clear();
     }
+}
+
+void TQorgPartyInfo::Describe(TCatalogDescriber& d) {
+    d.Integer(1, "MemberCount", FMemberCount, kWriteAlways, 0);
+    d.Dynamic(2, "Members", FMembers);
+    d.Integer(11, "BagCount", FBagCount, kWriteAlways, 0);
+    d.Dynamic(12, "BagItemIds", FBagItemIds);
+    d.Dynamic(13, "BagCounts", FBagCounts);
+    d.Dynamic(14, "BagUses", FBagUses);
+    d.Integer(21, "Gold", FGold, 0);
+    static constexpr const char* kTimerNames[2][4] = {
+        {"Timer1Frames", "Timer1Running", "Timer1Visible", "Timer1InBattle"},
+        {"Timer2Frames", "Timer2Running", "Timer2Visible", "Timer2InBattle"}};
+    for (size_t t = 0; t < FTimers.size(); ++t) {
+        const int base = 23 + 4 * static_cast<int>(t);
+        d.Integer(base, kTimerNames[t][0], FTimers[t].Frames, 0);
+        d.Boolean(base + 1, kTimerNames[t][1], FTimers[t].Running, false);
+        d.Boolean(base + 2, kTimerNames[t][2], FTimers[t].Visible, false);
+        d.Boolean(base + 3, kTimerNames[t][3], FTimers[t].InBattle, false);
+    }
+    d.Integer(32, "BattleCount", FBattleCount, 0);
+    d.Integer(33, "DefeatCount", FDefeatCount, 0);
+    d.Integer(34, "EscapeCount", FEscapeCount, 0);
+    d.Integer(35, "VictoryCount", FVictoryCount, 0);
+    d.Integer(41, "BattleTurns", FBattleTurns, 0);
+    d.Integer(42, "StepCount", FStepCount, 0);
+}
+
+void TQorgPartyInfo::AfterLoad() {
+    TCatalogBaseItem::AfterLoad();
+    const auto limit = [](int32_t count, size_t cap) {
+        return std::min(static_cast<size_t>(std::max(count, 0)), cap);
+    };
+    FMembers.resize(limit(FMemberCount, std::min<size_t>(FMembers.size(), kPartyLimit)));
+    const size_t bag =
+        limit(FBagCount, std::min({FBagItemIds.size(), FBagCounts.size(), FBagUses.size()}));
+    FBagItemIds.resize(bag);
+    FBagCounts.resize(bag);
+    FBagUses.resize(bag);
+    BeforeSave();
+}
+
+void TQorgPartyInfo::BeforeSave() {
+    TCatalogBaseItem::BeforeSave();
+    FMemberCount = static_cast<int32_t>(FMembers.size());
+    FBagCount = static_cast<int32_t>(FBagItemIds.size());
 }
 
 void TQorgPartyInfo::Reset() {

@@ -38,12 +38,16 @@ public:
     TQorgPartyInfo(const TQorgPartyInfo&) = delete;
     TQorgPartyInfo& operator=(const TQorgPartyInfo&) = delete;
 
-    // The save file keeps its own chunk table of these fields.
-    void Describe(TCatalogDescriber& /*d*/) override {}
+    // The party as the save file stores it.
+    void Describe(TCatalogDescriber& d) override;
     // Clear empties everything (a save's chunks follow, then LoadFaces); Reset is the new-game
     // state.
     void Clear() override;
     void Reset();
+    // The stored counts cut the arrays read beside them: at most four members, and the three bag
+    // arrays to one length, so that entry i of each always belongs to the same item.
+    void AfterLoad() override;
+    void BeforeSave() override;
 
     // Members, in marching and battle order.
     void AddMember(int32_t actor);
@@ -116,6 +120,10 @@ public:
     int32_t FStepCount = 0;
 
 private:
+    // The stored counts beside the arrays.
+    int32_t FMemberCount = 0;
+    int32_t FBagCount = 0;
+
     int BagIndex(int32_t item) const; // -1 when absent
     TQorgTimer* TimerPtr(int which);
     bool SkillItemUsable(const TQorItemItem& item) const;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -15,6 +17,14 @@ constexpr int32_t kExpCap = 10000000;
 // experience sum loop for billions of steps.
 constexpr int32_t kLevelSearchLimit = 9999;
 constexpr int32_t kTransparencyHalf = 3;
+// An integer chunk the save file holds whatever its value.
+constexpr int32_t kWriteAlways = std::numeric_limits<int32_t>::min();
+
+// A stored count never lengthens its array: only bytes actually read count.
+template <class T> int32_t ApplyCount(std::vector<T>& values, int32_t count) {
+    values.resize(std::min(values.size(), static_cast<size_t>(std::max(count, 0))));
+    return static_cast<int32_t>(values.size());
+}
 
 int32_t Clamp32(int64_t v, int32_t lo, int32_t hi) {
     return static_cast<int32_t>(std::clamp<int64_t>(v, lo, hi));
@@ -34,6 +44,63 @@ int32_t Mul32(int32_t a, int32_t b) {
 TQorgPlayerItem::TQorgPlayerItem(int32_t id, TQorgPlayer& owner)
     : TQorgUnitItem(id, owner.DataBase(), owner.System(), owner.Hooks()), FOwner(owner) {
     FBattleCommands.fill(-1);
+}
+
+void TQorgPlayerItem::Describe(TCatalogDescriber& d) {
+    d.String(1, "Name", FName, false, kDatabaseText);
+    d.String(2, "Title", FTitle, false, kDatabaseText);
+    d.String(11, "CharSetName", FCharSetName, true);
+    d.Integer(12, "CharSetIndex", FCharSetIndex, 0);
+    d.Integer(13, "CharSetTransparency", FCharSetTransparency, 0);
+    d.String(21, "FaceName", FFaceName, true);
+    d.Integer(22, "FaceIndex", FFaceIndex, 0);
+    d.Integer(31, "Level", FLevel, kWriteAlways, 1);
+    d.Integer(32, "Exp", FExp, kWriteAlways, 0);
+    d.Integer(33, "MaxHpBonus", FMaxHpBonus, kWriteAlways, 0);
+    d.Integer(34, "MaxSpBonus", FMaxSpBonus, kWriteAlways, 0);
+    d.Integer(41, "AttackBonus", FAttackBonus, 0);
+    d.Integer(42, "DefenseBonus", FDefenseBonus, 0);
+    d.Integer(43, "SpiritBonus", FSpiritBonus, 0);
+    d.Integer(44, "AgilityBonus", FAgilityBonus, 0);
+    d.Integer(51, "SkillCount", FSkillCount, kWriteAlways, 0);
+    d.Dynamic(52, "Skills", FSkills);
+    // Unsigned item ids; the block's bytes are the same read as signed words.
+    d.Fixed(61, "Equipment",
+            std::span<int16_t>(reinterpret_cast<int16_t*>(FEquipment.data()), FEquipment.size()));
+    d.Integer(71, "Hp", FHp, kWriteAlways, 0);
+    d.Integer(72, "Sp", FSp, kWriteAlways, 0);
+    d.Fixed(80, "BattleCommands", FBattleCommandBytes);
+    d.Integer(81, "StateTurnCount", FStateTurnCount, 0);
+    d.Dynamic(82, "StateTurns", FStateTurns);
+    d.Boolean(83, "CommandsChanged", FCommandsChanged, false);
+    d.Integer(90, "ClassId", FClassId, -1);
+    d.Integer(91, "Row", FRow, 0);
+    d.Boolean(92, "TwoWeapons", FTwoWeapons, false);
+    d.Boolean(93, "LockEquipment", FLockEquipment, false);
+    d.Boolean(94, "AutoBattle", FAutoBattle, false);
+    d.Boolean(95, "StrongGuard", FStrongGuard, false);
+    d.Integer(96, "BattlerAnimation", FBattlerAnimation, 0);
+}
+
+void TQorgPlayerItem::Clear() {
+    TQorgUnitItem::Clear();
+    // A missing or misshapen command block must leave empty entries, not command 0.
+    FBattleCommands.fill(-1);
+    EncodeBattleCommands(FBattleCommands, FBattleCommandBytes);
+}
+
+void TQorgPlayerItem::AfterLoad() {
+    TQorgUnitItem::AfterLoad();
+    DecodeBattleCommands(FBattleCommandBytes, FBattleCommands);
+    FSkillCount = ApplyCount(FSkills, FSkillCount);
+    FStateTurnCount = ApplyCount(FStateTurns, FStateTurnCount);
+}
+
+void TQorgPlayerItem::BeforeSave() {
+    TQorgUnitItem::BeforeSave();
+    EncodeBattleCommands(FBattleCommands, FBattleCommandBytes);
+    FSkillCount = static_cast<int32_t>(FSkills.size());
+    FStateTurnCount = static_cast<int32_t>(FStateTurns.size());
 }
 
 const TQorPlayerItem& TQorgPlayerItem::Record() const {

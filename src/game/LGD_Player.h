@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/Catalog.h"
+#include "data/LD_Job.h"
 #include "game/LGD_Unit.h"
 
 #include <array>
@@ -36,8 +37,13 @@ class TQorgPlayerItem : public TQorgUnitItem {
 public:
     TQorgPlayerItem(int32_t id, TQorgPlayer& owner);
 
-    // The save file keeps its own chunk table of these fields.
-    void Describe(TCatalogDescriber& /*d*/) override {}
+    // The actor as the save file stores it.
+    void Describe(TCatalogDescriber& d) override;
+    // The stored fields to their defaults; the battle commands empty (-1), not 0.
+    void Clear() override;
+    // The stored counts cut the arrays read beside them; the command block is decoded.
+    void AfterLoad() override;
+    void BeforeSave() override;
 
     // New-game state from the database record.
     void Reset() override;
@@ -166,6 +172,11 @@ protected:
     bool EquipmentHoldsState(int32_t state) const override;
 
 private:
+    // The stored form beside the fields: element counts and the command block.
+    int32_t FSkillCount = 0;
+    int32_t FStateTurnCount = 0;
+    TQorBattleCommandBytes FBattleCommandBytes{};
+
     const TQorItemItem* Equipped(int slot) const; // nullptr for an empty slot
     const TQorItemItem* HandWeapon(int hand) const;
     int32_t SumBase(int kind, int32_t bonus, int32_t TQorItemItem::*field, bool handOnly) const;

@@ -215,11 +215,20 @@ void TQorSaveFileScene::Update() {
 
 void TQorSaveFileScene::Decide() {
     if (FSaving) {
-        FWindows.Host.PlaySystemSound(TSystemSound::Decision);
-        // Counted before writing, so the file holds the new count.
+        // Counted before writing, so the file holds the new count. A save that could not be
+        // written (no permission, disk full) keeps the old file: the counters go back, the
+        // buzzer sounds and the list stays open for another slot.
+        const int32_t lastSlot = FSystem.LastSaveSlot();
+        const int32_t count = FSystem.SaveCount();
         FSystem.SetLastSaveSlot(FSlot);
-        FSystem.SetSaveCount(static_cast<int32_t>(static_cast<uint32_t>(FSystem.SaveCount()) + 1u));
-        FSaves.SaveSlot(FSlot);
+        FSystem.SetSaveCount(static_cast<int32_t>(static_cast<uint32_t>(count) + 1u));
+        if (!FSaves.SaveSlot(FSlot)) {
+            FSystem.SetLastSaveSlot(lastSlot);
+            FSystem.SetSaveCount(count);
+            FWindows.Host.PlaySystemSound(TSystemSound::Buzzer);
+            return;
+        }
+        FWindows.Host.PlaySystemSound(TSystemSound::Decision);
         Leave();
         FSystem.SetScene(FFromMenu ? kSceneMenu : kSceneField);
         return;

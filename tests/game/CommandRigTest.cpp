@@ -11,7 +11,10 @@ using commandrig::Line;
 using commandrig::TCommandRig;
 
 TEST(TCommandRigTest, StartsOnTheFieldAndRunsAScriptToItsEnd) {
-    TCommandRig rig({.StartX = 3, .StartY = 4});
+    commandrig::TRigSetup setup;
+    setup.StartX = 3;
+    setup.StartY = 4;
+    TCommandRig rig(setup);
     EXPECT_EQ(rig.System().Scene, kSceneField);
     EXPECT_EQ(rig.Objects().Party().MapId(), 1);
     EXPECT_EQ(rig.Objects().Party().X(), 3);

@@ -1,6 +1,7 @@
 #include "game/LGD_PartyInfo.h"
 
 #include "game/ActorWorld.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -279,6 +280,107 @@ TEST(TQorgPartyInfo, StepsApplyStateEffects) {
     EXPECT_EQ(w.Run(1).FHp, 1); // poison on the map never kills
     EXPECT_EQ(flashes, 3);
     EXPECT_EQ(w.party->FStepCount, 6);
+}
+
+// ---- the stored form
+
+using record_bytes::TBytes;
+
+// A record of the given chunks (id, payload), each id and length below 128, and its 00.
+TBytes Record(const std::vector<std::pair<int, TBytes>>& chunks) {
+    TBytes bytes;
+    for (const auto& [id, payload] : chunks) {
+        bytes.push_back(static_cast<uint8_t>(id));
+        bytes.push_back(static_cast<uint8_t>(payload.size()));
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+    }
+    bytes.push_back(0x00);
+    return bytes;
+}
+
+TEST(TQorgPartyInfo, StoredFormHoldsMembersBagGoldAndTimers) {
+    TActorWorld w(3);
+    w.Start();
+    TQorgPartyInfo& party = *w.party;
+    EXPECT_EQ(record_bytes::Save(party),
+              Record({{1, {0x00}}, {2, {}}, {11, {0x00}}, {12, {}}, {13, {}}, {14, {}}}))
+        << "an empty party still holds its counts and arrays";
+
+    party.AddMember(3);
+    party.AddMember(1);
+    party.AddItem(5, 3);
+    party.AddItem(12, 1);
+    w.db.Items().ItemById(12).Uses = 2;
+    party.UseItemCharge(12); // one use of the piece spent
+    party.GainGold(300);
+    party.SetTimer(2, 0); // 59 frames
+    party.StartTimer(2, true, false);
+    party.CountStep();
+    EXPECT_EQ(record_bytes::Save(party), Record({
+                                             {1, {0x02}},
+                                             {2, {0x03, 0x00, 0x01, 0x00}},
+                                             {11, {0x02}},
+                                             {12, {0x05, 0x00, 0x0C, 0x00}},
+                                             {13, {0x03, 0x01}},
+                                             {14, {0x00, 0x01}},
+                                             {21, {0x82, 0x2C}},
+                                             {27, {0x3B}},
+                                             {28, {0x01}},
+                                             {29, {0x01}},
+                                             {42, {0x01}},
+                                         }));
+
+    TActorWorld other(3);
+    other.Start();
+    record_bytes::Load(*other.party, record_bytes::Save(party));
+    EXPECT_EQ(Members(*other.party), (std::vector<int32_t>{3, 1}));
+    EXPECT_EQ(other.party->ItemCount(12), 1);
+    EXPECT_EQ(other.party->ItemUses(12), 1);
+    EXPECT_EQ(other.party->Gold(), 300);
+    EXPECT_EQ(other.party->TimerSeconds(2), 0);
+    EXPECT_TRUE(other.party->Timer(2).Visible);
+    EXPECT_FALSE(other.party->Timer(1).Running);
+    EXPECT_EQ(record_bytes::Save(*other.party), record_bytes::Save(party));
+}
+
+TEST(TQorgPartyInfo, DamagedStoredFormsKeepThePartyAndTheBagConsistent) {
+    const TBytes sixMembers{1, 0, 2, 0, 3, 0, 4, 0, 5, 0, 6, 0};
+    const TBytes threeIds{1, 0, 2, 0, 3, 0};
+    const struct {
+        const char* what;
+        TBytes bytes;
+        std::vector<int32_t> members;
+        int kinds;
+    } cases[] = {
+        {"six members", Record({{1, {0x06}}, {2, sixMembers}}), {1, 2, 3, 4}, 0},
+        {"a member count below the stored ids", Record({{1, {0x01}}, {2, sixMembers}}), {1}, 0},
+        {"a negative member count",
+         Record({{1, {0x8F, 0xFF, 0xFF, 0xFF, 0x7F}}, {2, sixMembers}}),
+         {},
+         0},
+        {"bag arrays of three lengths",
+         Record({{11, {0x03}}, {12, threeIds}, {13, {9, 9}}, {14, {0, 0, 0}}}),
+         {},
+         2},
+        {"a bag count above the arrays",
+         Record({{11, {0x09}}, {12, threeIds}, {13, {9, 9, 9}}, {14, {0, 0, 0}}}),
+         {},
+         3},
+        {"no uses at all", Record({{11, {0x03}}, {12, threeIds}, {13, {9, 9, 9}}}), {}, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TActorWorld w(6);
+        w.Start();
+        w.party->AddItem(7, 1);
+        record_bytes::Load(*w.party, c.bytes);
+        EXPECT_EQ(Members(*w.party), c.members);
+        ASSERT_EQ(w.party->ItemKindCount(), c.kinds);
+        for (int i = 0; i < c.kinds; ++i) {
+            EXPECT_EQ(w.party->ItemCountAt(i), 9);
+            EXPECT_EQ(w.party->ItemUses(w.party->ItemAt(i)), 0);
+        }
+    }
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "game/LGD_Player.h"
 
 #include "game/ActorWorld.h"
+#include "support/RecordBytes.h"
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -402,6 +403,143 @@ TEST(TQorgPlayer, LooksUpOnlyDatabaseActors) {
     w.players->Remove(2);
     w.players->AddMissing();
     EXPECT_EQ(w.players->Count(), 2);
+}
+
+// ---- the stored form
+
+using record_bytes::TBytes;
+
+// A record of the given chunks (id, payload), each id and length below 128, and its 00.
+TBytes Record(const std::vector<std::pair<int, TBytes>>& chunks) {
+    TBytes bytes;
+    for (const auto& [id, payload] : chunks) {
+        bytes.push_back(static_cast<uint8_t>(id));
+        bytes.push_back(static_cast<uint8_t>(payload.size()));
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+    }
+    bytes.push_back(0x00);
+    return bytes;
+}
+
+TEST(TQorgPlayerItem, StoredFormAlwaysHoldsItsFixedChunksAndLeavesDefaultsOut) {
+    TActorWorld w(1);
+    w.Start();
+    TQorgPlayerItem& actor = w.Run(1);
+    actor.FHp = 300;
+    actor.FSp = 5;
+    const TBytes expected = Record({
+        {1, {0x01}},         // name: the database's
+        {2, {0x01}},         // title
+        {31, {0x01}},        // level
+        {32, {0x00}},        // experience, written also when 0
+        {33, {0x00}},        // max HP bonus
+        {34, {0x00}},        // max SP bonus
+        {51, {0x00}},        // skill count
+        {52, {}},            // no skills
+        {61, TBytes(10, 0)}, // five empty slots
+        {71, {0x82, 0x2C}},  // HP 300
+        {72, {0x05}},
+        {80, TBytes(28, 0xFF)}, // seven empty commands (-1)
+        {82, {}},               // no state counters; their count 0 is left out
+    });                         // class -1, row 0 and the flags are left out
+    EXPECT_EQ(record_bytes::Save(actor), expected);
+}
+
+TEST(TQorgPlayerItem, StoredActorComesBackWithEveryField) {
+    const auto change = [](TQorgPlayerItem& a) {
+        a.SetName("Zed");
+        a.SetTitle("");
+        a.SetCharSet("Hero2", 3, true);
+        a.SetFace("Face2", 5);
+        a.FLevel = 7;
+        a.FExp = 1234;
+        a.FMaxHpBonus = -20;
+        a.FAgilityBonus = 9;
+        a.LearnSkill(9);
+        a.LearnSkill(4);
+        a.FEquipment = {3, 0, 0, 40000, 12}; // 40000: the words are unsigned
+        a.FHp = 77;
+        a.FSp = 0;
+        a.FBattleCommands = {1, 5, 0, -1, -1, -1, -1};
+        a.FCommandsChanged = true;
+        a.SetStateTurns(3, 2);
+        a.FClassId = 0;
+        a.FRow = 1;
+        a.FTwoWeapons = true;
+        a.FStrongGuard = true;
+        a.FBattlerAnimation = 6;
+    };
+    TActorWorld w(2);
+    w.Start();
+    change(w.Run(2));
+    const TBytes bytes = record_bytes::Save(w.Run(2));
+
+    TActorWorld other(2);
+    other.Start();
+    TQorgPlayerItem& b = other.Run(2);
+    record_bytes::Load(b, bytes);
+    EXPECT_EQ(b.GetName(), "Zed");
+    EXPECT_EQ(b.GetTitle(), "");
+    EXPECT_EQ(b.GetCharSet().Name, "Hero2");
+    EXPECT_TRUE(b.GetCharSet().Transparent);
+    EXPECT_EQ(b.GetFace().Index, 5);
+    EXPECT_EQ(b.FLevel, 7);
+    EXPECT_EQ(b.FExp, 1234);
+    EXPECT_EQ(b.FMaxHpBonus, -20);
+    EXPECT_EQ(b.FAgilityBonus, 9);
+    EXPECT_EQ(b.FSkills, (std::vector<uint16_t>{4, 9}));
+    EXPECT_EQ(b.EquipmentAt(3), 40000);
+    EXPECT_EQ(b.EquipmentAt(4), 12);
+    EXPECT_EQ(b.FHp, 77);
+    EXPECT_EQ(b.GetBattleCommand(1), 5);
+    EXPECT_EQ(b.BattleCommandCount(), 2);
+    EXPECT_EQ(b.GetStateTurns(3), 2);
+    EXPECT_EQ(b.FClassId, 0);
+    EXPECT_EQ(b.FRow, 1);
+    EXPECT_TRUE(b.FTwoWeapons);
+    EXPECT_FALSE(b.FAutoBattle);
+    EXPECT_TRUE(b.FStrongGuard);
+    EXPECT_EQ(b.FBattlerAnimation, 6);
+    EXPECT_EQ(record_bytes::Save(b), bytes);
+}
+
+TEST(TQorgPlayerItem, DamagedStoredFormsLoadWithoutGrowingAnything) {
+    const TBytes twoSkills{0x04, 0x00, 0x09, 0x00};
+    const struct {
+        const char* what;
+        TBytes bytes;
+        std::vector<uint16_t> skills;
+        int32_t command0;
+        const char* name;
+    } cases[] = {
+        {"a count above the stored skills",
+         Record({{51, {0x05}}, {52, twoSkills}}),
+         {4, 9},
+         -1,
+         "Actor1"},
+        {"a count below them", Record({{51, {0x01}}, {52, twoSkills}}), {4}, -1, "Actor1"},
+        {"no count", Record({{52, twoSkills}}), {}, -1, "Actor1"},
+        {"a command block one byte short", Record({{80, TBytes(27, 0)}}), {}, -1, "Actor1"},
+        {"a short block, then a whole one",
+         Record({{80, {2, 0, 0, 0}}, {80, TBytes(28, 0)}}),
+         {},
+         0,
+         "Actor1"},
+        {"an empty name", Record({{1, {}}}), {}, -1, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TActorWorld w(1);
+        w.Start();
+        TQorgPlayerItem& actor = w.Run(1);
+        actor.LearnSkill(2);
+        actor.SetName("Old");
+        record_bytes::Load(actor, c.bytes);
+        EXPECT_EQ(actor.FSkills, c.skills);
+        EXPECT_EQ(actor.FBattleCommands[0], c.command0);
+        EXPECT_EQ(actor.GetName(), c.name);
+        EXPECT_EQ(actor.FClassId, -1);
+    }
 }
 
 } // namespace

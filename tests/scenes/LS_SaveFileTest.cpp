@@ -175,12 +175,25 @@ TEST(TQorSaveFileScene, SavingCountsFirstThenWritesAndReturns) {
         rig.system.lastSaveSlot = 4;
         rig.Open(true, c.fromMenu);
         rig.Press(TKey::Enter);
-        EXPECT_EQ(rig.log, (TLog{"sound decision", "last save slot 4", "save count 6",
-                                 "save slot 4 with count 6", "scene " + std::to_string(c.scene)}));
+        EXPECT_EQ(rig.log, (TLog{"last save slot 4", "save count 6", "save slot 4 with count 6",
+                                 "sound decision", "scene " + std::to_string(c.scene)}));
         EXPECT_FALSE(rig.scene.Started());
         EXPECT_FALSE(rig.scene.HelpWindow().Exists());
         EXPECT_EQ(rig.draw.Board().Brightness(), 0);
     }
+}
+
+TEST(TQorSaveFileScene, ASaveThatCannotBeWrittenBuzzesAndKeepsTheCountersAndTheList) {
+    TSaveRig rig;
+    rig.system.saveCount = 5;
+    rig.system.lastSaveSlot = 2;
+    rig.saves.saveResult = false;
+    rig.Open(true);
+    rig.Press(TKey::Enter);
+    EXPECT_EQ(rig.log, (TLog{"last save slot 2", "save count 6", "save slot 2 with count 6",
+                             "last save slot 2", "save count 5", "sound buzzer"}));
+    EXPECT_TRUE(rig.scene.Started()) << "another slot may be chosen";
+    EXPECT_EQ(rig.system.saveCount, 5);
 }
 
 TEST(TQorSaveFileScene, SavingIntoAnEmptySlotWorksToo) {
@@ -188,8 +201,8 @@ TEST(TQorSaveFileScene, SavingIntoAnEmptySlotWorksToo) {
     rig.Open(true);
     rig.Press(TKey::Down);
     rig.Press(TKey::Z);
-    EXPECT_EQ(rig.log, (TLog{"sound cursor", "sound decision", "last save slot 2", "save count 1",
-                             "save slot 2 with count 1", "scene 0"}));
+    EXPECT_EQ(rig.log, (TLog{"sound cursor", "last save slot 2", "save count 1",
+                             "save slot 2 with count 1", "sound decision", "scene 0"}));
 }
 
 TEST(TQorSaveFileScene, LoadingASlotInUseEntersTheLoadedGame) {

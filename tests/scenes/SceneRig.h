@@ -102,12 +102,14 @@ public:
         return loadResult;
     }
     // The counter as the save file would store it.
-    void SaveSlot(int slot) override {
+    bool SaveSlot(int slot) override {
         FLog.push_back("save slot " + std::to_string(slot) + " with count " +
                        std::to_string(FSystem.SaveCount()));
+        return saveResult;
     }
 
     bool loadResult = true;
+    bool saveResult = true;
 
 private:
     TLog& FLog;

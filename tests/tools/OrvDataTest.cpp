@@ -1,6 +1,8 @@
+#include "data/DSaveData.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "game/CommandRig.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
@@ -185,6 +187,69 @@ TEST(OrvData, UsageErrorsGiveExitTwoAndHelpExitZero) {
         EXPECT_EQ(result.ExitCode, c.exitCode);
         EXPECT_NE(result.Output.find("usage: orv-data dump FILE"), std::string::npos);
     }
+}
+
+TEST(OrvData, SaveFileDumpsBySectionAndBuildsBackByteForByte) {
+    commandrig::TRigSetup setup;
+    setup.DataBase = [](TQorDataBase& db) {
+        db.Players().Fill(2);
+        db.System().PartyActors = {1};
+        db.System().PartyCount = 1;
+        db.System().SaveCount = 6;
+    };
+    setup.Map = [](TQorMap& map, int) {
+        map.SaveCount = 9;
+        map.Events.FindOrAdd(1).X = 2;
+    };
+    commandrig::TCommandRig rig(setup);
+    TGameObjects& o = rig.Objects();
+    rig.System().SetVariable(3, -5);
+    o.Players().Actor(2).SetName("\xc7\xd1"); // 한
+    o.PartyInfo().GainGold(77);
+    TQorgSaveData save(
+        TSaveObjects{.DataBase = rig.DataBase(),
+                     .MapFile = rig.Game().Map(),
+                     .System = rig.System(),
+                     .Screen = o.Screen(),
+                     .Pictures = o.Pictures(),
+                     .Party = o.Party(),
+                     .Boat = o.Vehicle(1),
+                     .Ship = o.Vehicle(2),
+                     .Airship = o.Vehicle(3),
+                     .Players = o.Players(),
+                     .PartyInfo = o.PartyInfo(),
+                     .Teleport = o.Teleport(),
+                     .Map = o.Map(),
+                     .Events = o.Events(),
+                     .Panorama = o.Panorama(),
+                     .Scripter = o.Scripter(),
+                     .CommonEvents = o.CommonEvents()},
+        [] { return 45000.5; }, GameGlobals());
+    TBytes file = save.SaveToBytes();
+    file.insert(file.end(), {0x73, 0x02, 0x01, 0x02}); // a section of a later version
+
+    TTempDir dir;
+    const std::string path = dir.Str() + "Save01.lsd";
+    WriteDataFileBytes(path, file);
+    nlohmann::json j;
+    EXPECT_EQ(DumpAndBuild(dir, path, &j), file);
+    EXPECT_EQ(j["kind"], "save");
+    EXPECT_FALSE(j.contains("__file"));
+    const nlohmann::json& sections = j["sections"];
+    ASSERT_EQ(sections.size(), 16u);
+    EXPECT_EQ(sections[0]["record"]["Timestamp"], 45000.5);
+    EXPECT_EQ(sections[1]["record"]["Variables"][2], -5);
+    EXPECT_EQ(sections[4]["record"]["MapSaveCount"], rig.Game().Map().SaveCount);
+    EXPECT_EQ(sections[8]["list"][1]["Name"], "\xed\x95\x9c");
+    EXPECT_EQ(sections[9]["record"]["Gold"], 77);
+    EXPECT_TRUE(sections[11]["record"].contains("__unknown")) << "the events stay bytes";
+    EXPECT_EQ(sections[15]["id"], 115);
+    EXPECT_EQ(sections[15]["hex"], "0102");
+
+    WriteDataFileBytes(
+        path, TBytes{0x0B, 'Q', 'o', 'r', 'S', 'a', 'v', 'e', 'D', 'a', 't', 'a', 0x64, 0x09});
+    const TProgramResult cut = RunProgram(ORV_DATA_TOOL, {"dump", path});
+    EXPECT_EQ(cut.ExitCode, 1);
 }
 
 } // namespace

@@ -1,6 +1,8 @@
 #include "DataFiles.h"
 
+#include "SaveFiles.h"
 #include "data/CatalogJson.h"
+#include "data/DSaveHeader.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
@@ -17,7 +19,7 @@ constexpr char kKeyKind[] = "kind";
 // The whole file, when the fields alone would not rebuild it byte for byte.
 constexpr char kKeyFile[] = "__file";
 
-enum class TFileKind { fkDataBase, fkMapTree, fkMap };
+enum class TFileKind { fkDataBase, fkMapTree, fkMap, fkSave };
 
 TFileKind KindOfSignature(std::span<const uint8_t> bytes, const std::string& fileName) {
     std::string signature;
@@ -36,6 +38,9 @@ TFileKind KindOfSignature(std::span<const uint8_t> bytes, const std::string& fil
     if (signature == kMapUnitSignature) {
         return TFileKind::fkMap;
     }
+    if (signature == kSaveDataSignature) {
+        return TFileKind::fkSave;
+    }
     throw std::runtime_error(fileName + ": unknown data file kind (signature " +
                              TextToJson(signature).dump() + ")");
 }
@@ -53,6 +58,9 @@ TFileKind KindOfJson(const json& j) {
     }
     if (kind == "map") {
         return TFileKind::fkMap;
+    }
+    if (kind == "save") {
+        return TFileKind::fkSave;
     }
     throw std::runtime_error("JSON: unknown kind \"" + kind + "\"");
 }
@@ -108,6 +116,11 @@ std::vector<uint8_t> BuildFields(const json& j) {
         map.SaveToStream(writer); // a rebuild: the revision counter stays as it is
         break;
     }
+    case TFileKind::fkSave:
+        if (!j.contains("sections")) {
+            throw std::runtime_error("JSON save: no \"sections\"");
+        }
+        return BuildSaveFile(j["sections"]);
     }
     return writer.TakeBytes();
 }
@@ -131,6 +144,9 @@ void CheckLoads(std::span<const uint8_t> bytes, TFileKind kind, const std::strin
         map.LoadFromBytes(bytes, name);
         break;
     }
+    case TFileKind::fkSave:
+        CheckSaveFile(bytes, name);
+        break;
     }
 }
 
@@ -153,6 +169,9 @@ json DumpDataFile(std::span<const uint8_t> bytes, const std::string& fileName) {
         break;
     case TFileKind::fkMap:
         out = DumpMap(bytes, fileName);
+        break;
+    case TFileKind::fkSave:
+        out = {{kKeyKind, "save"}, {"sections", DumpSaveSections(bytes, fileName)}};
         break;
     }
     // Whatever the fields cannot say (bytes after the record, unusual encodings of the file's

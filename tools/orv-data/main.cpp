@@ -16,7 +16,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: orv-data dump FILE        print a database, map tree or map file as JSON\n"
+    "usage: orv-data dump FILE        print a database, map tree, map or save file as JSON\n"
     "       orv-data build JSON OUT   write the data file that a dumped JSON describes\n"
     "       orv-data --help           show this text\n"
     "Texts are UTF-8 in the JSON and CP949 in the data files; building a dumped file gives\n"
