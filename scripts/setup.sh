@@ -12,7 +12,7 @@ packages=(
     libfreetype-dev libfontconfig-dev xfonts-baekmuk fonts-unfonts-core
     libinih-dev nlohmann-json3-dev
     googletest libgtest-dev libgmock-dev libbenchmark-dev
-    xvfb xauth xdotool
+    xvfb xauth xdotool x11-apps
     lame sox
 )
 
