@@ -461,6 +461,12 @@ TSdlPlatform::TSdlPlatform(std::string_view utf8Title, TDisplayMode mode)
     TImpl& s = *FImpl;
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
     SDL_SetHint(SDL_HINT_RENDER_VSYNC, "0"); // the core paces the frames
+    // A 320 x 240 board needs no graphics card: scaling it in software costs no more per frame,
+    // while an OpenGL stack (often a software rasteriser with its compiler) adds a quarter of a
+    // second to the start and some 85 MB to the process. Default priority: SDL_RENDER_DRIVER
+    // and SDL_FRAMEBUFFER_ACCELERATION in the environment still choose another.
+    SDL_SetHintWithPriority(SDL_HINT_RENDER_DRIVER, "software", SDL_HINT_DEFAULT);
+    SDL_SetHintWithPriority(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0", SDL_HINT_DEFAULT);
 
     s.Mode = mode;
     if (mode != TDisplayMode::FullScreen) {
