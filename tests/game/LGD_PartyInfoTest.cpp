@@ -286,17 +286,7 @@ TEST(TQorgPartyInfo, StepsApplyStateEffects) {
 
 using record_bytes::TBytes;
 
-// A record of the given chunks (id, payload), each id and length below 128, and its 00.
-TBytes Record(const std::vector<std::pair<int, TBytes>>& chunks) {
-    TBytes bytes;
-    for (const auto& [id, payload] : chunks) {
-        bytes.push_back(static_cast<uint8_t>(id));
-        bytes.push_back(static_cast<uint8_t>(payload.size()));
-        bytes.insert(bytes.end(), payload.begin(), payload.end());
-    }
-    bytes.push_back(0x00);
-    return bytes;
-}
+using record_bytes::Record;
 
 TEST(TQorgPartyInfo, StoredFormHoldsMembersBagGoldAndTimers) {
     TActorWorld w(3);

@@ -3,6 +3,7 @@
 #include "data/Catalog.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // Records to and from their bytes, for tests of the chunk tables.
@@ -21,12 +22,22 @@ inline void Load(TCatalogBaseItem& record, const TBytes& bytes) {
     record.LoadFromStream(reader);
 }
 
-// A record of one chunk (ids and lengths below 128 take one byte).
-inline TBytes OneChunk(int id, const TBytes& payload) {
-    TBytes bytes{static_cast<uint8_t>(id), static_cast<uint8_t>(payload.size())};
-    bytes.insert(bytes.end(), payload.begin(), payload.end());
+// A record of the given chunks (id, payload) and its 00; ids and lengths below 128 take one
+// byte each.
+inline TBytes Record(const std::vector<std::pair<int, TBytes>>& chunks) {
+    TBytes bytes;
+    for (const auto& [id, payload] : chunks) {
+        bytes.push_back(static_cast<uint8_t>(id));
+        bytes.push_back(static_cast<uint8_t>(payload.size()));
+        bytes.insert(bytes.end(), payload.begin(), payload.end());
+    }
     bytes.push_back(0x00);
     return bytes;
+}
+
+// A record of one chunk.
+inline TBytes OneChunk(int id, const TBytes& payload) {
+    return Record({{id, payload}});
 }
 
 inline TBytes IntegerPayload(int32_t value) {
