@@ -9,6 +9,7 @@
 #include "scenes/LS_SaveFile.h"
 #include "scenes/LS_Title.h"
 
+#include <cmath>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -258,6 +259,21 @@ void TFormQorGameMain::DumpState(const std::string& path) {
                                                   {"sp", actor.FSp}};
         }
         state["actors"] = actors;
+        const TQorgScreen& screen = FObjects->Screen();
+        state["tone"] = {{"red", std::lround(screen.CurRed())},
+                         {"green", std::lround(screen.CurGreen())},
+                         {"blue", std::lround(screen.CurBlue())},
+                         {"gray", std::lround(screen.CurGray())}};
+        json pictures = json::object();
+        for (int slot = 1; slot <= kPictureSlots; ++slot) {
+            const TQorgPictureItem& picture = FObjects->Pictures().ItemAt(slot);
+            if (picture.HasImage()) {
+                pictures[std::to_string(slot)] = {{"name", Cp949ToUtf8(picture.Name())},
+                                                  {"x", std::lround(picture.X())},
+                                                  {"y", std::lround(picture.Y())}};
+            }
+        }
+        state["pictures"] = pictures;
     }
     std::ofstream out(path, std::ios::trunc);
     out << state.dump(2) << '\n';

@@ -162,6 +162,76 @@ TRgbImage ReadPng(const std::string& path) {
     return image;
 }
 
+// The mean of one colour channel over the whole picture.
+double MeanChannel(const TRgbImage& image, int channel) {
+    double sum = 0;
+    for (size_t i = static_cast<size_t>(channel); i < image.Rgb.size(); i += 3) {
+        sum += image.Rgb[i];
+    }
+    return image.Rgb.empty() ? 0 : sum / (static_cast<double>(image.Rgb.size()) / 3);
+}
+
+TEST(DemoRun, LakesideIsEnteredAtDuskWithABannerThatFadesAway) {
+    if (!HaveDemo()) {
+        GTEST_SKIP() << "built without the player or the demo";
+    }
+    TTempDir dir;
+    const std::string game = CopyDemo(dir);
+    TKeyPlan plan;
+    plan.Walk("Right", 4).Walk("Up").Walk("Right", 11); // onto the village's east exit
+    // The transfer is done some 40 frames after the last step was asked for; then the tone
+    // moves over 90 frames while the banner shows, and the banner fades after a second and a
+    // half.
+    const int arrival = plan.Frame() + 40;
+    const std::string early = dir.Str() + "early.png", late = dir.Str() + "late.png";
+    dir.Write("lake.txt", plan.Text());
+    const auto run = [&](int frames, const std::vector<std::string>& shots) {
+        std::vector<std::string> args = {"--headless",
+                                         "--game",
+                                         game,
+                                         "--frames",
+                                         std::to_string(frames),
+                                         "--seed",
+                                         "1",
+                                         "--input",
+                                         dir.Str() + "lake.txt",
+                                         "--dump-state",
+                                         dir.Str() + "lake.json"};
+        args.insert(args.end(), shots.begin(), shots.end());
+        const auto result = RunProgram(ORV_PLAYER, args, kEnvironment);
+        EXPECT_EQ(result.ExitCode, 0) << result.Output;
+        return nlohmann::json::parse(ReadFile(dir.Str() + "lake.json"));
+    };
+
+    const auto during = run(arrival + 60, {});
+    EXPECT_EQ(during["map_id"], 2);
+    EXPECT_EQ(during["party"]["x"], 1);
+    EXPECT_EQ(during["party"]["y"], 10);
+    EXPECT_EQ(during["pictures"]["1"]["name"], "Banner");
+    EXPECT_EQ(during["pictures"]["2"]["name"], "Sun");
+    EXPECT_GT(during["tone"]["red"], 100) << "on its way to dusk";
+    EXPECT_LT(during["tone"]["red"], 120);
+
+    const auto after =
+        run(arrival + 200, {"--screenshot", std::to_string(arrival + 60) + ":" + early,
+                            "--screenshot", std::to_string(arrival + 200) + ":" + late});
+    EXPECT_EQ(after["tone"],
+              nlohmann::json({{"red", 120}, {"green", 85}, {"blue", 70}, {"gray", 80}}));
+    EXPECT_FALSE(after["pictures"].contains("1")) << "the banner is erased";
+    EXPECT_EQ(after["pictures"]["2"]["name"], "Sun");
+    const TRgbImage a = ReadPng(early), b = ReadPng(late);
+    ASSERT_EQ(a.Width, 320);
+    ASSERT_EQ(b.Width, 320);
+    EXPECT_LT(MeanChannel(b, 2) + 5, MeanChannel(a, 2)) << "the dusk took blue out of the screen";
+    int changed = 0; // the banner's ribbon across the top middle
+    for (int y = 45; y < 75; ++y) {
+        for (int x = 100; x < 220; ++x) {
+            changed += std::abs(a.At(x, y)[0] - b.At(x, y)[0]) > 40;
+        }
+    }
+    EXPECT_GT(changed, 1000) << "the banner was on the early screen only";
+}
+
 // A window dump of 24-bit depth in 32-bit pixels, the form an X server of 24-bit depth writes.
 TRgbImage ReadXwd(const std::string& path) {
     TRgbImage image;
