@@ -421,18 +421,9 @@ void TQorgScreen::DrawFog(TVantorBoard& board) {
     const int m = TruncInt(SinTable()[static_cast<size_t>((FFogCounter1 / 32) % 256)] * 8);
     const int shift1 = (FFogCounter1 / 4) % 16, shift2 = (FFogCounter2 / 8) % 16;
     FFogSheet.SetOpacity(FFogOpacity1);
-    for (int i = 0; i <= 14; ++i) {
-        for (int j = -16; j <= 19; ++j) {
-            board.DrawSheet(16 * j + FShakeX + shift1, 16 * i + FShakeY, kFogTile, FFogSheet);
-        }
-    }
+    board.DrawTiled(16 * -16 + FShakeX + shift1, FShakeY, 36, 15, kFogTile, FFogSheet);
     FFogSheet.SetOpacity(FFogOpacity2);
-    for (int i = -16; i <= 15; ++i) {
-        for (int j = 0; j <= 20; ++j) {
-            board.DrawSheet(16 * j + FShakeX - shift2, 16 * i + FShakeY + m - 4, kFogTile,
-                            FFogSheet);
-        }
-    }
+    board.DrawTiled(FShakeX - shift2, 16 * -16 + FShakeY + m - 4, 21, 32, kFogTile, FFogSheet);
     // The counters only phase the drift; keeping them small keeps the arithmetic defined.
     FFogCounter1 %= 32 * 256;
     FFogCounter2 %= 8 * 16;

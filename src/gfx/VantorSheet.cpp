@@ -4,6 +4,7 @@
 #include "gfx/ImageFile.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <exception>
@@ -37,15 +38,19 @@ int RoundInt(double value) {
 // 16.16 fixed point, rounded to the nearest step, halves away from zero (as llround, without
 // the library call rotated drawing would pay twice a row). Exact: below 2^52 a real minus its
 // truncation is computed without error.
-int64_t ToFixed(double value) {
+inline int64_t ToFixed(double value) {
+    constexpr double kLimit = kCoordLimit * 65536.0;
     const double scaled = value * 65536.0;
     if (!(scaled == scaled)) {
         return 0;
     }
-    const double limited = std::clamp(scaled, -kCoordLimit * 65536.0, kCoordLimit * 65536.0);
-    const int64_t whole = static_cast<int64_t>(limited);
-    const double rest = limited - static_cast<double>(whole);
-    return whole + (rest >= 0.5 ? 1 : (rest <= -0.5 ? -1 : 0));
+    const double limited = std::clamp(scaled, -kLimit, kLimit);
+    // Halves away from zero. Adding the half is exact from 0.5 up (the sum keeps the bits), and
+    // below it the result is 0, which the sum could get wrong by rounding up to 1.
+    if (std::fabs(limited) < 0.5) {
+        return 0;
+    }
+    return static_cast<int64_t>(limited + std::copysign(0.5, limited));
 }
 
 // The clipping of every rectangle copy: first against the source, then against the
@@ -440,6 +445,36 @@ void TVantorSheet::RebuildColors() {
     const int fs = Clamp(t1.FSaturation + t2.FSaturation - 100, 0, 200);
     const int bright = FBrightness;
     const TVantorColorControl* flashes[2] = {&t1, &t2};
+    // After the saturation every step works on one channel alone, so each channel's outcome is
+    // worked out once per level (32 + 64 + 32 of them) instead of once per palette entry.
+    // flash(t) gives a control's flash colour for the channel.
+    auto channel = [&](int c, int factor, int max, int weight, auto flash) {
+        c = ApplyFactor(c, factor, max);
+        for (const TVantorColorControl* t : flashes) {
+            const int level = t->FFlashLevel;
+            if (level > 0) {
+                c = (level * weight * flash(*t) + (32 - level) * c) / 32;
+            }
+        }
+        if (bright != 100) {
+            c = ApplyFactor(c, bright, max);
+        }
+        // Settings outside their ranges (a flash level above 32, say) must not bleed into the
+        // neighbouring channel.
+        return Clamp(c, 0, max);
+    };
+    std::array<uint16_t, 32> reds, blues;
+    std::array<uint16_t, 64> greens;
+    for (int c = 0; c < 32; ++c) {
+        reds[c] = static_cast<uint16_t>(
+            channel(c, fr, 31, 1, [](const TVantorColorControl& t) { return t.FFlashRed; }) << 11);
+        blues[c] = static_cast<uint16_t>(
+            channel(c, fb, 31, 1, [](const TVantorColorControl& t) { return t.FFlashBlue; }));
+    }
+    for (int c = 0; c < 64; ++c) {
+        greens[c] = static_cast<uint16_t>(
+            channel(c, fg, 63, 2, [](const TVantorColorControl& t) { return t.FFlashGreen; }) << 5);
+    }
     for (int i = 0; i < 256; ++i) {
         const TPaletteEntry& p = FPalette[i];
         int r = p.Red / 8, g = p.Green / 4, b = p.Blue / 8;
@@ -457,28 +492,9 @@ void TVantorSheet::RebuildColors() {
                 b = Clamp((w * b + a * (3 * b - 2 * e)) / 100, 0, 31);
             }
         }
-        r = ApplyFactor(r, fr, 31);
-        g = ApplyFactor(g, fg, 63);
-        b = ApplyFactor(b, fb, 31);
-        for (const TVantorColorControl* t : flashes) {
-            const int level = t->FFlashLevel;
-            if (level > 0) {
-                r = (level * t->FFlashRed + (32 - level) * r) / 32;
-                g = (level * 2 * t->FFlashGreen + (32 - level) * g) / 32;
-                b = (level * t->FFlashBlue + (32 - level) * b) / 32;
-            }
-        }
-        if (bright != 100) {
-            r = ApplyFactor(r, bright, 31);
-            g = ApplyFactor(g, bright, 63);
-            b = ApplyFactor(b, bright, 31);
-        }
-        // Settings outside their ranges (a flash level above 32, say) must not bleed into the
-        // neighbouring channel.
-        r = Clamp(r, 0, 31);
-        g = Clamp(g, 0, 63);
-        b = Clamp(b, 0, 31);
-        FColors[i] = static_cast<uint16_t>(r << 11 | g << 5 | b);
+        FColors[i] =
+            static_cast<uint16_t>(reds[static_cast<size_t>(r)] | greens[static_cast<size_t>(g)] |
+                                  blues[static_cast<size_t>(b)]);
     }
 }
 
@@ -793,6 +809,50 @@ void TVantorBoard::DrawSheet(int x, int y, TRect source, TVantorSheet& sheet) {
     const TInk ink(sheet);
     for (int row = 0; row < clip.H; ++row) {
         DrawSpan(ink, Row(clip.Dy + row) + clip.Dx, sheet.Row(clip.Sy + row) + clip.Sx, clip.W);
+    }
+}
+
+void TVantorBoard::DrawTiled(int x, int y, int columns, int rows, TRect tile, TVantorSheet& sheet) {
+    const int tw = tile.Width(), th = tile.Height();
+    if (tw <= 0 || th <= 0 || columns <= 0 || rows <= 0) {
+        return;
+    }
+    if (tile.Left < 0 || tile.Top < 0 || tile.Right > sheet.Width() ||
+        tile.Bottom > sheet.Height()) {
+        // Copies cut by the sheet's edge leave gaps; those are drawn copy by copy.
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < columns; ++i) {
+                DrawSheet(x + i * tw, y + j * th, tile, sheet);
+            }
+        }
+        return;
+    }
+    const int64_t right = int64_t{x} + int64_t{columns} * tw;
+    const int64_t bottom = int64_t{y} + int64_t{rows} * th;
+    const int left = std::max(x, 0), top = std::max(y, 0);
+    const int width = static_cast<int>(std::min<int64_t>(right, FWidth)) - left;
+    const int endY = static_cast<int>(std::min<int64_t>(bottom, FHeight));
+    if (width <= 0 || top >= endY) {
+        return;
+    }
+    SyncBrightness(sheet);
+    const TInk ink(sheet);
+    FTiledRow.resize(static_cast<size_t>(width));
+    int lastRow = -1;
+    for (int row = top; row < endY; ++row) {
+        const int sy = tile.Top + static_cast<int>((int64_t{row} - y) % th);
+        if (sy != lastRow) { // the tile's row laid out across the board's width
+            const uint8_t* source = sheet.Row(sy) + tile.Left;
+            int at = 0, sx = static_cast<int>((int64_t{left} - x) % tw);
+            while (at < width) {
+                const int n = std::min(tw - sx, width - at);
+                std::memcpy(FTiledRow.data() + at, source + sx, static_cast<size_t>(n));
+                at += n;
+                sx = 0;
+            }
+            lastRow = sy;
+        }
+        DrawSpan(ink, Row(row) + left, FTiledRow.data(), width);
     }
 }
 

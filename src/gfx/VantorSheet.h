@@ -175,6 +175,9 @@ public:
     // The sheet's pixels through its colour cache, clipped; brightness, Transparent and Opacity
     // apply to all the draws below.
     void DrawSheet(int x, int y, TRect source, TVantorSheet& sheet);
+    // Columns x rows copies of the tile side by side from (x, y): the same pixels as a
+    // DrawSheet of each copy, drawn a whole row at a time.
+    void DrawTiled(int x, int y, int columns, int rows, TRect tile, TVantorSheet& sheet);
     // Nearest-neighbour scaling of source onto dest.
     void StretchDraw(TRect dest, TVantorSheet& sheet, TRect source);
     // Centred on (cx, cy); halfWidth and halfHeight are half the unzoomed size.
@@ -195,5 +198,6 @@ private:
     int FWidth = 0, FHeight = 0;
     int FBrightness = 100;
     std::vector<uint16_t> FPixels;
-    std::vector<int> FColumnMap; // scratch for the scaled draws, reused between calls
+    std::vector<int> FColumnMap;    // scratch for the scaled draws, reused between calls
+    std::vector<uint8_t> FTiledRow; // scratch for the tiled draws
 };

@@ -795,6 +795,37 @@ TEST(TVantorBoard, OpacityBlendMatchesThePerChannelRuleForEveryColour) {
     }
 }
 
+TEST(TVantorBoard, DrawTiledPutsThePixelsOfEveryCopyDrawnAlone) {
+    const struct {
+        const char* what;
+        int x, y, columns, rows;
+        TRect tile;
+        bool transparent;
+        int opacity;
+    } cases[] = {
+        {"the screen covered, shifted", -37, -5, 6, 5, {3, 2, 19, 18}, false, 255},
+        {"translucent with holes", -250, 3, 36, 15, {0, 0, 16, 16}, true, 90},
+        {"partly off every edge", -9, -12, 9, 6, {4, 4, 17, 13}, true, 255},
+        {"a tile cut by the sheet's edge", 5, 5, 3, 3, {24, 24, 40, 40}, false, 200},
+        {"nothing on the board", 100, 300, 4, 4, {0, 0, 16, 16}, false, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TVantorSheet sheet = NoisySheet(32, 32, 40, 11);
+        sheet.SetTransparent(c.transparent);
+        sheet.SetOpacity(c.opacity);
+        TVantorBoard tiled = NoisyBoard(80, 60, 5), alone = NoisyBoard(80, 60, 5);
+        tiled.DrawTiled(c.x, c.y, c.columns, c.rows, c.tile, sheet);
+        for (int j = 0; j < c.rows; ++j) {
+            for (int i = 0; i < c.columns; ++i) {
+                alone.DrawSheet(c.x + i * c.tile.Width(), c.y + j * c.tile.Height(), c.tile, sheet);
+            }
+        }
+        EXPECT_TRUE(
+            std::equal(tiled.Pixels().begin(), tiled.Pixels().end(), alone.Pixels().begin()));
+    }
+}
+
 TEST(TVantorBoard, DrawWaverShiftsRowsBySineOfPhase) {
     const struct {
         int phase, period;
