@@ -192,6 +192,9 @@ struct TSdlPlatform::TImpl {
     std::bitset<SDL_NUM_SCANCODES> ScanHeld; // left and right Shift share one key
     bool MouseLeft = false;
     bool MouseRight = false;
+    // Went down since the last reading: a click shorter than a frame is still seen once.
+    bool MouseLeftClicked = false;
+    bool MouseRightClicked = false;
 
     bool PadSystem = false;
     TSdlPtr<SDL_GameController> Controller;
@@ -244,8 +247,8 @@ struct TSdlPlatform::TImpl {
             Held.reset();
             PressedSince.reset();
             ScanHeld.reset();
-            MouseLeft = false;
-            MouseRight = false;
+            MouseLeft = MouseLeftClicked = false;
+            MouseRight = MouseRightClicked = false;
         }
         SDL_ShowCursor(active ? SDL_DISABLE : SDL_ENABLE);
     }
@@ -339,8 +342,10 @@ struct TSdlPlatform::TImpl {
             const bool down = e.type == SDL_MOUSEBUTTONDOWN;
             if (e.button.button == SDL_BUTTON_LEFT) {
                 MouseLeft = down;
+                MouseLeftClicked = MouseLeftClicked || down;
             } else if (e.button.button == SDL_BUTTON_RIGHT) {
                 MouseRight = down;
+                MouseRightClicked = MouseRightClicked || down;
             }
             break;
         }
@@ -588,8 +593,9 @@ void TSdlPlatform::ReadDevices(TDeviceState& state) {
     state.Held = s.Held;
     state.PressedSince = s.PressedSince;
     s.PressedSince.reset();
-    state.MouseLeft = s.MouseLeft;
-    state.MouseRight = s.MouseRight;
+    state.MouseLeft = s.MouseLeft || s.MouseLeftClicked;
+    state.MouseRight = s.MouseRight || s.MouseRightClicked;
+    s.MouseLeftClicked = s.MouseRightClicked = false;
     s.ReadPad(state);
 }
 

@@ -492,6 +492,17 @@ TEST_F(TSdlPlatformTest, MouseButtons) {
     platform->ReadDevices(state);
     EXPECT_TRUE(state.MouseLeft);
     EXPECT_FALSE(state.MouseRight);
+
+    // A click between two readings is seen once, as a press, and then not again.
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_LEFT);
+    platform->ReadDevices(state);
+    EXPECT_FALSE(state.MouseLeft);
+    push(SDL_MOUSEBUTTONDOWN, SDL_BUTTON_RIGHT);
+    push(SDL_MOUSEBUTTONUP, SDL_BUTTON_RIGHT);
+    platform->ReadDevices(state);
+    EXPECT_TRUE(state.MouseRight);
+    platform->ReadDevices(state);
+    EXPECT_FALSE(state.MouseRight);
 }
 
 // Virtual devices stand in for real pads: SDL maps a virtual game controller's buttons b0 a,
