@@ -665,6 +665,10 @@ TEST(DataCommands, EraseEventStopsTheEventOfTheFrame) {
     rig.Frames(1);
     EXPECT_FALSE(rig.Objects().Events().Find(1).Active());
     EXPECT_EQ(rig.System().GetVariable(1), 1) << "the script goes on";
+    // A new game on the same map starts from the map file again.
+    rig.NewGame();
+    EXPECT_TRUE(rig.Objects().Events().Find(1).Active());
+    EXPECT_EQ(rig.System().GetVariable(1), 0);
 }
 
 TEST(DataCommands, CommentsSkipTheirContinuationLines) {
