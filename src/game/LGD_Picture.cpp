@@ -200,13 +200,17 @@ void TQorgPictureItem::Draw(TVantorBoard& board, int shakeX, int shakeY,
     // rows: those the sheet holds (all of them without the colour key). Only the turned draw is
     // given just those rows: it maps each screen pixel back to the picture, so sampling fewer
     // rows skips the cleared half without moving a pixel.
+    // The halves share their palette and tone: the top works the colour cache out for both.
+    FTopSheet.ScreenTone().SetAll(red, green, blue, gray, flash.Red, flash.Green, flash.Blue,
+                                  flash.Level, true);
     const auto drawSheet = [&](TVantorSheet& sheet, double transparency, TRect rows) {
         const int opacity = OpacityOf(transparency);
         if (opacity <= 0) {
             return; // fully transparent leaves every pixel as it was
         }
-        sheet.ScreenTone().SetAll(red, green, blue, gray, flash.Red, flash.Green, flash.Blue,
-                                  flash.Level, true);
+        if (&sheet != &FTopSheet) {
+            sheet.AdoptColors(FTopSheet);
+        }
         sheet.SetOpacity(opacity);
         if (FEffect == kPictureEffectWave) {
             board.DrawWaver(cx, cy, sheet, source, hw, hh, zoom, FWavePhase & 0xFF, kWavePeriod,

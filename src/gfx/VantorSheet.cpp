@@ -498,6 +498,22 @@ void TVantorSheet::RebuildColors() {
     }
 }
 
+void TVantorSheet::AdoptColors(const TVantorSheet& twin) {
+    if (&twin == this) {
+        return;
+    }
+    FTone = twin.FTone;
+    FTone.Rebind(*this);
+    FScreenTone = twin.FScreenTone;
+    FScreenTone.Rebind(*this);
+    FBrightness = twin.FBrightness;
+    if (FPalette == twin.FPalette) {
+        FColors = twin.FColors;
+    } else {
+        RebuildColors();
+    }
+}
+
 void TVantorSheet::SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue) {
     if (index < 0 || index > 255) {
         throw std::logic_error("VantorSheet");

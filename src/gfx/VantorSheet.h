@@ -74,6 +74,10 @@ public:
     void Clear();
     void FreePixels();
     void RebuildColors();
+    // Both colour controls, the brightness and the colour cache of a twin (a sheet with this
+    // palette: parts of one picture), without working the cache out again; a twin with another
+    // palette gets its cache rebuilt instead.
+    void AdoptColors(const TVantorSheet& twin);
     // The cache is not rebuilt here, so a whole palette costs one rebuild.
     void SetPaletteEntry(int index, uint8_t red, uint8_t green, uint8_t blue);
     // Turns the hue of entries 1..255 and rebuilds the cache; 0 degrees only rebuilds.

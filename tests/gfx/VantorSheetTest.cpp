@@ -826,6 +826,28 @@ TEST(TVantorBoard, DrawTiledPutsThePixelsOfEveryCopyDrawnAlone) {
     }
 }
 
+TEST(TVantorSheet, AdoptedColoursAreThoseItsOwnRebuildWouldGive) {
+    TVantorSheet top = NoisySheet(8, 8, 0, 3);
+    top.ScreenTone().SetAll(140, 60, 90, 30, 31, 0, 10, 12, true);
+    top.Tone().SetAll(90, 110, 100, 100, 0, 0, 0, 0, true);
+    top.SetBrightness(70);
+    for (const bool samePalette : {true, false}) {
+        SCOPED_TRACE(samePalette ? "a twin" : "another palette");
+        TVantorSheet bottom = NoisySheet(8, 8, 0, samePalette ? 3 : 4);
+        bottom.AdoptColors(top);
+        TVantorSheet rebuilt = NoisySheet(8, 8, 0, samePalette ? 3 : 4);
+        rebuilt.ScreenTone().SetAll(140, 60, 90, 30, 31, 0, 10, 12, false);
+        rebuilt.Tone().SetAll(90, 110, 100, 100, 0, 0, 0, 0, false);
+        rebuilt.SetBrightness(70);
+        rebuilt.RebuildColors();
+        EXPECT_EQ(bottom.Colors(), rebuilt.Colors());
+        EXPECT_EQ(bottom.Brightness(), 70);
+        // The adopted controls belong to the adopter: changing them rebuilds its own cache.
+        bottom.ScreenTone().SetAll(100, 100, 100, 100, 0, 0, 0, 0, true);
+        EXPECT_NE(bottom.Colors(), top.Colors());
+    }
+}
+
 TEST(TVantorBoard, DrawWaverShiftsRowsBySineOfPhase) {
     const struct {
         int phase, period;
