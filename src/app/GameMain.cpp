@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
@@ -166,7 +167,29 @@ void TFormQorGameMain::SetupBattleTest() {
 void TFormQorGameMain::UpdateScene(int number) {
     if (number < kSceneCount && FScenes[number]) {
         FScenes[number]->Update();
+        return;
     }
+    // A scene this player does not have yet would leave the game standing still: the game goes
+    // back to the map instead, as if the scene had been left at once, and says so once. A
+    // battle cannot be undone that simply (its music and its erased screen), so it stays.
+    static constexpr std::array<const char*, kSceneCount> kMissing = {
+        nullptr, "main menu", nullptr, "shop", "name input", nullptr, nullptr, nullptr, "debug"};
+    if (number >= kSceneCount || !kMissing[number] || !FScenes[kSceneField]) {
+        return;
+    }
+    if (!FMissingSceneSaid[number]) {
+        FMissingSceneSaid[number] = true;
+        std::cerr << "orv-player: the " << kMissing[number]
+                  << " scene is not part of this player yet; back to the map" << std::endl;
+    }
+    if (number == kSceneShop) {
+        TShopCall& shop = FObjects->CommandWorld().Shop;
+        if (shop.Result) {
+            *shop.Result = 1; // nothing bought or sold
+            shop.Result = nullptr;
+        }
+    }
+    FSystem->Scene = kSceneField;
 }
 
 void TFormQorGameMain::UpdateFrame() {

@@ -105,6 +105,7 @@ private:
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
     TSaveClock FSaveClock;
+    std::array<bool, kSceneCount> FMissingSceneSaid{};
     bool FShown = false;
     int32_t FBattleTroop = 0, FBattleFormation = 0, FBattleCondition = 0, FBattleTerrain = 0;
 };

@@ -26,3 +26,24 @@ TEST(TCommandRigTest, StartsOnTheFieldAndRunsAScriptToItsEnd) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(TFormQorGameMain, AMissingSceneGoesBackToTheMapAndAShopVisitBuysNothing) {
+    TCommandRig rig;
+    for (const int scene : {kSceneMenu, kSceneName, kSceneDebug}) {
+        SCOPED_TRACE(scene);
+        rig.System().Scene = static_cast<uint8_t>(scene);
+        rig.Frames(1);
+        EXPECT_EQ(rig.System().Scene, kSceneField);
+    }
+    // The shop's block then takes its "nothing traded" case.
+    rig.Run({Line(10720, {0, 0, 0, 0, 1}), Line(20720), Line(10220, {0, 1, 1, 0, 0, 1}, {}, 1),
+             Line(20721), Line(10220, {0, 1, 1, 0, 0, 2}, {}, 1), Line(20722)},
+            3);
+    EXPECT_EQ(rig.System().Scene, kSceneField);
+    EXPECT_EQ(rig.System().GetVariable(1), 2);
+    EXPECT_FALSE(rig.Scripter().IsRunning());
+}
+
+} // namespace
