@@ -106,9 +106,14 @@ public:
     // Starts the lines (an end line is appended) in the main interpreter as a common event's
     // script and runs frames of the game.
     void Run(const std::vector<TQorEventScriptLine>& lines, int frames = 1) {
+        Start(lines);
+        Frames(frames);
+    }
+    // Only starts them: Scripter().Step() runs a line without the frame loop around it (which
+    // takes the game back to the map from a scene the player does not have).
+    void Start(const std::vector<TQorEventScriptLine>& lines) {
         FScript = Script(lines);
         Scripter().Start(0, FScript);
-        Frames(frames);
     }
 
     // Frames of the game: input, the current scene's update, the frame wait.

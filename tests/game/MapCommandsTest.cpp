@@ -618,8 +618,9 @@ TEST(MapCommandsTest, EscapeSettingOneEndsTheFrameInsteadOfItsCase) {
 
 TEST(MapCommandsTest, ShopAndNameInputAreHandedOver) {
     TCommandRig rig;
-    rig.Run({Line(kOpenShop, {1, 2, 0, 0, 5, 6, 7}), Line(ScriptCode::kShopCase0), Marker(1, 1),
-             Line(ScriptCode::kShopCase1), Marker(4, 1)});
+    rig.Start({Line(kOpenShop, {1, 2, 0, 0, 5, 6, 7}), Line(ScriptCode::kShopCase0), Marker(1, 1),
+               Line(ScriptCode::kShopCase1), Marker(4, 1)});
+    ASSERT_TRUE(rig.Scripter().Step());
     const TCommandWorld& world = rig.World();
     EXPECT_EQ(rig.System().Scene, 3);
     EXPECT_TRUE(rig.System().EventMessage);
@@ -633,7 +634,8 @@ TEST(MapCommandsTest, ShopAndNameInputAreHandedOver) {
     EXPECT_EQ(rig.System().GetVariable(1), 0);
     EXPECT_EQ(rig.System().GetVariable(4), 1);
 
-    rig.Run({Line(kNameInput, {3, 1, 1})});
+    rig.Start({Line(kNameInput, {3, 1, 1})});
+    ASSERT_TRUE(rig.Scripter().Step());
     EXPECT_EQ(rig.System().Scene, 4);
     EXPECT_EQ(world.NameInput.ActorId, 3);
     EXPECT_EQ(world.NameInput.Page, 1);
@@ -650,7 +652,8 @@ TEST(MapCommandsTest, OtherScenesAreCalled) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "code " << c.code);
         rig.NewGame();
-        rig.Run({Line(c.code)});
+        rig.Start({Line(c.code)});
+        ASSERT_TRUE(rig.Scripter().Step());
         EXPECT_EQ(rig.System().Scene, c.scene);
     }
     EXPECT_EQ(rig.System().CurrentMusic.Name, "Lost") << "the game-over music";
