@@ -171,9 +171,16 @@ void TFormQorGameMain::UpdateScene(int number) {
     }
     // A scene this player does not have yet would leave the game standing still: the game goes
     // back to the map instead, as if the scene had been left at once, and says so once. A
-    // battle cannot be undone that simply (its music and its erased screen), so it stays.
+    // battle cannot be undone that simply (its music and its erased screen), so it stays, but for
+    // a battle test.
     static constexpr std::array<const char*, kSceneCount> kMissing = {
         nullptr, "main menu", nullptr, "shop", "name input", nullptr, nullptr, nullptr, "debug"};
+    if (number == kSceneBattle && GameGlobals().BattleTestMode) {
+        // A battle test without the battle ends as its battle would.
+        std::cerr << "orv-player: the battle scene is not part of this player yet" << std::endl;
+        FSystem->Scene = kSceneTitle;
+        return;
+    }
     if (number >= kSceneCount || !kMissing[number] || !FScenes[kSceneField]) {
         return;
     }

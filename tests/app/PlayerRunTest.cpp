@@ -88,6 +88,11 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
         {{"--headless", "--game", game, "BattleTest", "", "Window", "1", "0"},
          1,
          "Test: 잘못된 적 그룹이 지정되었습니다."},
+        // A battle test ends with its battle, which this player does not have yet.
+        {{"--headless", "--game", game, "--frames", "3000", "BattleTest", "", "Window", "1", "0",
+          "0", "1"},
+         0,
+         "battle scene is not part"},
         {{"--help"}, 0, "usage: orv-player"},
     };
     for (const auto& c : cases) {
