@@ -145,6 +145,18 @@ bool Ready(benchmark::State& state) {
     return true;
 }
 
+// Ready, and an X server runs for the window.
+bool ReadyWindowed(benchmark::State& state) {
+    if (!Ready(state)) {
+        return false;
+    }
+    if (!XServer().Running()) {
+        state.SkipWithError("Xvfb is not installed");
+        return false;
+    }
+    return true;
+}
+
 void BM_StartToFirstTitleFrameHeadless(benchmark::State& state) {
     if (!Ready(state)) {
         return;
@@ -158,11 +170,7 @@ void BM_StartToFirstTitleFrameHeadless(benchmark::State& state) {
 // The window shows its first frame; the logo and the title's fade then run on the display's
 // clock, which no machine can shorten.
 void BM_StartToFirstFrameWindowed(benchmark::State& state) {
-    if (!Ready(state)) {
-        return;
-    }
-    if (!XServer().Running()) {
-        state.SkipWithError("Xvfb is not installed");
+    if (!ReadyWindowed(state)) {
         return;
     }
     for (auto _ : state) {
@@ -184,11 +192,7 @@ void BM_WalkTheVillageHeadless(benchmark::State& state) {
 }
 
 void BM_WalkTheVillageWindowed(benchmark::State& state) {
-    if (!Ready(state)) {
-        return;
-    }
-    if (!XServer().Running()) {
-        state.SkipWithError("Xvfb is not installed");
+    if (!ReadyWindowed(state)) {
         return;
     }
     for (auto _ : state) {

@@ -71,7 +71,6 @@ struct TFuzzGame {
         Assets = std::make_unique<TAssetLookup>(Folder, std::nullopt);
         Game = std::make_unique<TFormQorGameMain>(Platform, Line, *Assets);
         Game->Prepare();
-        Game->System().Reset();
         Game->Objects().Reset();
         Game->Objects().EnterStartMap(Game->FieldScene());
         Save = std::make_unique<TQorgSaveData>(

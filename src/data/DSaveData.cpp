@@ -125,6 +125,41 @@ TQorgSaveData::TQorgSaveData(const TSaveObjects& objects, TSaveClock clock,
                              const TGameGlobals& globals)
     : FObjects(objects), FClock(std::move(clock)), FGlobals(globals) {}
 
+TSaveSection SaveSectionObject(const TSaveObjects& objects, TQorgSaveHeader& header, int32_t id) {
+    switch (id) {
+    case kSaveSectionHeader:
+        return {.Record = &header};
+    case kSaveSectionSystem:
+        return {.Record = &objects.System};
+    case kSaveSectionScreen:
+        return {.Record = &objects.Screen};
+    case kSaveSectionPictures:
+        return {.List = &objects.Pictures};
+    case kSaveSectionParty:
+        return {.Record = &objects.Party};
+    case kSaveSectionBoat:
+        return {.Record = &objects.Boat};
+    case kSaveSectionShip:
+        return {.Record = &objects.Ship};
+    case kSaveSectionAirship:
+        return {.Record = &objects.Airship};
+    case kSaveSectionActors:
+        return {.List = &objects.Players};
+    case kSaveSectionPartyInfo:
+        return {.Record = &objects.PartyInfo};
+    case kSaveSectionTeleport:
+        return {.List = &objects.Teleport};
+    case kSaveSectionMap:
+        return {.Record = &objects.Map};
+    case kSaveSectionScripter:
+        return {.Record = &objects.Scripter};
+    case kSaveSectionCommonEvents:
+        return {.List = &objects.CommonEvents};
+    default:
+        return {};
+    }
+}
+
 void TQorgSaveData::ResetAll() {
     FHeader.Clear();
     FObjects.System.Reset();
@@ -343,31 +378,20 @@ std::vector<uint8_t> TQorgSaveData::SaveToBytes() {
     FillHeader();
     TCatalogWriter writer;
     writer.WriteCountedString(kSaveDataSignature);
-    const auto section = [&writer](int32_t id, const auto& save) {
+    // The party takes the two revision counters as it is written.
+    for (int32_t id = kSaveSectionHeader; id <= kSaveSectionCommonEvents; ++id) {
+        const TSaveSection section = SaveSectionObject(FObjects, FHeader, id);
         writer.WriteCompressedInteger(id);
-        writer.WriteSized(save);
-    };
-    const auto record = [&section](int32_t id, const TCatalogBaseItem& object) {
-        section(id, [&object](TCatalogWriter& w) { object.SaveToStream(w); });
-    };
-    const auto list = [&section](int32_t id, const TCatalog& object) {
-        section(id, [&object](TCatalogWriter& w) { object.SaveToStream(w); });
-    };
-    record(kSaveSectionHeader, FHeader);
-    record(kSaveSectionSystem, FObjects.System);
-    record(kSaveSectionScreen, FObjects.Screen);
-    list(kSaveSectionPictures, FObjects.Pictures);
-    record(kSaveSectionParty, FObjects.Party); // takes the two revision counters first
-    record(kSaveSectionBoat, FObjects.Boat);
-    record(kSaveSectionShip, FObjects.Ship);
-    record(kSaveSectionAirship, FObjects.Airship);
-    list(kSaveSectionActors, FObjects.Players);
-    record(kSaveSectionPartyInfo, FObjects.PartyInfo);
-    list(kSaveSectionTeleport, FObjects.Teleport);
-    record(kSaveSectionMap, FObjects.Map);
-    section(kSaveSectionPanorama, [](TCatalogWriter& w) { w.WriteByte(0); }); // an empty record
-    record(kSaveSectionScripter, FObjects.Scripter);
-    list(kSaveSectionCommonEvents, FObjects.CommonEvents);
+        writer.WriteSized([&section](TCatalogWriter& w) {
+            if (section.Record) {
+                section.Record->SaveToStream(w);
+            } else if (section.List) {
+                section.List->SaveToStream(w);
+            } else {
+                w.WriteByte(0); // the panorama: an empty record
+            }
+        });
+    }
     return writer.TakeBytes();
 }
 

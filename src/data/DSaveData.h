@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class TCatalog;
+class TCatalogBaseItem;
 class TQorDataBase;
 class TQorMap;
 class TQorgCommonEvent;
@@ -63,6 +65,14 @@ struct TSaveObjects {
     TQorgScripter& Scripter;
     TQorgCommonEvent& CommonEvents;
 };
+
+// The object a section holds: a record or a list. Both are nullptr for the panorama, whose
+// record is always empty, and for ids outside the sections.
+struct TSaveSection {
+    TCatalogBaseItem* Record = nullptr;
+    TCatalog* List = nullptr;
+};
+TSaveSection SaveSectionObject(const TSaveObjects& objects, TQorgSaveHeader& header, int32_t id);
 
 // The local date and time as a save summary stores it: days since 30 December 1899, the time of
 // day as the fraction. The core has no clock of its own, so the program hands one in.

@@ -2,11 +2,6 @@
 
 #include <span>
 
-void TQorPlayerLearningItem::Describe(TCatalogDescriber& d) {
-    d.Integer(1, "Level", Level, 1);
-    d.Integer(2, "SkillId", SkillId, 1);
-}
-
 TQorPlayerItem::TQorPlayerItem(int32_t id) : TCatalogItem(id) {
     Clear();
 }

@@ -11,21 +11,9 @@
 // Equipment slots: weapon, shield, armour, helmet, accessory.
 inline constexpr int kEquipSlots = 5;
 
-// One skill an actor learns, by level; the id is only its position.
-class TQorPlayerLearningItem : public TCatalogItem {
-public:
-    explicit TQorPlayerLearningItem(int32_t id = 0) : TCatalogItem(id) { Clear(); }
-
-    void Describe(TCatalogDescriber& d) override;
-
-    int32_t Level = 1;
-    int32_t SkillId = 1;
-};
-
-class TQorPlayerLearning : public TCatalogOf<TQorPlayerLearningItem> {
-public:
-    TQorPlayerLearning() : TCatalogOf<TQorPlayerLearningItem>(kMsgInvalidSkill) {}
-};
+// The skills an actor learns, by level: the same records as a class's.
+using TQorPlayerLearningItem = TQorJobLearningItem;
+using TQorPlayerLearning = TQorJobLearning;
 
 // One actor.
 class TQorPlayerItem : public TCatalogItem {

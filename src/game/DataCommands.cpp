@@ -23,37 +23,6 @@
 
 namespace {
 
-// Command codes of this unit besides those the machine names.
-namespace Code {
-inline constexpr int32_t kMessageLine = 20110; // a further line of a message
-inline constexpr int32_t kCommentLine = 22410; // a further line of a comment
-inline constexpr int32_t kActorBattleValues = 1007;
-inline constexpr int32_t kChangeClass = 1008;
-inline constexpr int32_t kChangeBattleCommands = 1009;
-inline constexpr int32_t kSwitches = 10210;
-inline constexpr int32_t kVariables = 10220;
-inline constexpr int32_t kTimer = 10230;
-inline constexpr int32_t kGold = 10310;
-inline constexpr int32_t kItems = 10320;
-inline constexpr int32_t kPartyMembers = 10330;
-inline constexpr int32_t kExperience = 10410;
-inline constexpr int32_t kLevel = 10420;
-inline constexpr int32_t kParameters = 10430;
-inline constexpr int32_t kSkills = 10440;
-inline constexpr int32_t kEquipment = 10450;
-inline constexpr int32_t kHp = 10460;
-inline constexpr int32_t kSp = 10470;
-inline constexpr int32_t kState = 10480;
-inline constexpr int32_t kFullRecovery = 10490;
-inline constexpr int32_t kSimulatedAttack = 10500;
-inline constexpr int32_t kActorName = 10610;
-inline constexpr int32_t kActorTitle = 10620;
-inline constexpr int32_t kActorGraphic = 10630;
-inline constexpr int32_t kActorFace = 10640;
-inline constexpr int32_t kEraseEvent = 12320;
-inline constexpr int32_t kComment = 12410;
-} // namespace Code
-
 constexpr int kPageLines = TQorMessageWindow::kMaxLines;
 constexpr int32_t kVariableLimit = 9999999;
 constexpr int kChoiceCancelCase = 5; // cancelling goes to a case of its own (number 4)
@@ -219,7 +188,7 @@ bool ShowMessage(TCommandWorld& world, TQorgBaseScripter& s, TQorgScriptData& fr
     const TLines lines = frame.FScript.Lines();
     const auto count = static_cast<int32_t>(lines.size());
     while (frame.FIp >= 0 && frame.FIp < count &&
-           lines[static_cast<size_t>(frame.FIp)].Code == Code::kMessageLine) {
+           lines[static_cast<size_t>(frame.FIp)].Code == DataCode::kMessageLine) {
         window.AddLine(lines[static_cast<size_t>(frame.FIp)].Text); // a fifth line is dropped
         ++frame.FIp;
     }
@@ -665,7 +634,7 @@ bool EraseEvent(TQorgBaseScripter& s, TQorgScriptData& frame) {
 bool Comment(TQorgScriptData& frame) {
     const TLines lines = frame.FScript.Lines();
     while (frame.FIp >= 0 && frame.FIp < static_cast<int32_t>(lines.size()) &&
-           lines[static_cast<size_t>(frame.FIp)].Code == Code::kCommentLine) {
+           lines[static_cast<size_t>(frame.FIp)].Code == DataCode::kCommentLine) {
         ++frame.FIp;
     }
     return true;
@@ -695,50 +664,51 @@ void RegisterDataCommands(TQorgCommandTable& table, TCommandWorld& world) {
         [&w](TScripter& s, TFrame& f, const TLine& l) { return InputNumber(w, s, f, l); });
 
     // Switches, variables and timers.
-    add(Code::kSwitches,
+    add(DataCode::kSwitches,
         [&w](TScripter& s, TFrame&, const TLine& l) { return SwitchOperation(w, s, l); });
-    add(Code::kVariables,
+    add(DataCode::kVariables,
         [&w](TScripter& s, TFrame& f, const TLine& l) { return VariableOperation(w, s, f, l); });
-    add(Code::kTimer,
+    add(DataCode::kTimer,
         [&w](TScripter& s, TFrame&, const TLine& l) { return TimerOperation(w, s, l); });
 
     // Gold, items and the party.
-    add(Code::kGold, [&w](TScripter&, TFrame&, const TLine& l) { return ChangeGold(w, l); });
-    add(Code::kItems, [&w](TScripter& s, TFrame&, const TLine& l) { return ChangeItems(w, s, l); });
-    add(Code::kPartyMembers,
+    add(DataCode::kGold, [&w](TScripter&, TFrame&, const TLine& l) { return ChangeGold(w, l); });
+    add(DataCode::kItems,
+        [&w](TScripter& s, TFrame&, const TLine& l) { return ChangeItems(w, s, l); });
+    add(DataCode::kPartyMembers,
         [&w](TScripter& s, TFrame&, const TLine& l) { return ChangePartyMembers(w, s, l); });
 
     // Actors: the target in p0 and p1, amounts as constant-or-variable pairs.
-    add(Code::kExperience, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kExperience, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t n = PairValue(w.System, l, 3);
         const bool gain = Param(l, 2) == 0;
         const bool show = Flag(l, 5);
         return ForTargets(w, l,
                           [&](TQorgPlayerItem& a) { gain ? a.GainExp(n, show) : a.LoseExp(n); });
     });
-    add(Code::kLevel, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kLevel, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t n = PairValue(w.System, l, 3);
         const bool raise = Param(l, 2) == 0;
         const bool show = Flag(l, 5);
         return ForTargets(
             w, l, [&](TQorgPlayerItem& a) { raise ? a.GainLevels(n, show) : a.LoseLevels(n); });
     });
-    add(Code::kParameters, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kParameters, [&w](TScripter&, TFrame&, const TLine& l) {
         const int64_t n = PairValue(w.System, l, 4);
         const auto change = static_cast<int32_t>(
             std::clamp<int64_t>(Param(l, 2) == 0 ? n : -n, INT32_MIN, INT32_MAX));
         const int kind = Param(l, 3);
         return ForTargets(w, l, [&](TQorgPlayerItem& a) { a.ChangeBaseStat(kind, change); });
     });
-    add(Code::kSkills, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kSkills, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t skill = PairValue(w.System, l, 3);
         const bool learn = Param(l, 2) == 0;
         return ForTargets(
             w, l, [&](TQorgPlayerItem& a) { learn ? a.LearnSkill(skill) : a.ForgetSkill(skill); });
     });
-    add(Code::kEquipment,
+    add(DataCode::kEquipment,
         [&w](TScripter&, TFrame&, const TLine& l) { return ChangeEquipment(w, l); });
-    add(Code::kHp, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kHp, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t n = PairValue(w.System, l, 3);
         const bool raise = Param(l, 2) == 0;
         const bool mayKill = Param(l, 5) == 1;
@@ -750,7 +720,7 @@ void RegisterDataCommands(TQorgCommandTable& table, TCommandWorld& world) {
             }
         });
     });
-    add(Code::kSp, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kSp, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t n = PairValue(w.System, l, 3);
         const bool raise = Param(l, 2) == 0;
         return ForTargets(w, l, [&](TQorgPlayerItem& a) {
@@ -761,43 +731,43 @@ void RegisterDataCommands(TQorgCommandTable& table, TCommandWorld& world) {
             }
         });
     });
-    add(Code::kState, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kState, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t state = Param(l, 3);
         const bool addState = Param(l, 2) == 0;
         return ForTargets(
             w, l, [&](TQorgPlayerItem& a) { addState ? a.AddState(state) : a.RemoveState(state); });
     });
-    add(Code::kFullRecovery, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kFullRecovery, [&w](TScripter&, TFrame&, const TLine& l) {
         return ForTargets(w, l, [](TQorgPlayerItem& a) { a.FullRecover(); });
     });
-    add(Code::kSimulatedAttack,
+    add(DataCode::kSimulatedAttack,
         [&w](TScripter&, TFrame&, const TLine& l) { return SimulatedAttack(w, l); });
-    add(Code::kChangeClass, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kChangeClass, [&w](TScripter&, TFrame&, const TLine& l) {
         return ForTargets(w, l, [&](TQorgPlayerItem& a) {
             a.ChangeClass(Param(l, 2), Flag(l, 3), Flag(l, 4), Param(l, 5), Param(l, 6));
         });
     });
-    add(Code::kChangeBattleCommands, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kChangeBattleCommands, [&w](TScripter&, TFrame&, const TLine& l) {
         return ForTargets(
             w, l, [&](TQorgPlayerItem& a) { a.ChangeBattleCommand(Param(l, 2), Flag(l, 3)); });
     });
     // The two values belong to the battle's display of the actor, which exists only while a
     // battle runs; until then the command changes nothing (and a missing actor is no error).
-    add(Code::kActorBattleValues, [](TScripter&, TFrame&, const TLine&) { return true; });
-    add(Code::kActorName, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kActorBattleValues, [](TScripter&, TFrame&, const TLine&) { return true; });
+    add(DataCode::kActorName, [&w](TScripter&, TFrame&, const TLine& l) {
         w.Players.Actor(Param(l, 0)).SetName(l.Text);
         return true;
     });
-    add(Code::kActorTitle, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kActorTitle, [&w](TScripter&, TFrame&, const TLine& l) {
         w.Players.Actor(Param(l, 0)).SetTitle(l.Text);
         return true;
     });
-    add(Code::kActorGraphic, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kActorGraphic, [&w](TScripter&, TFrame&, const TLine& l) {
         w.Players.Actor(Param(l, 0)).SetCharSet(l.Text, Param(l, 1), Flag(l, 2));
         w.Party.RefreshGraphic();
         return true;
     });
-    add(Code::kActorFace, [&w](TScripter&, TFrame&, const TLine& l) {
+    add(DataCode::kActorFace, [&w](TScripter&, TFrame&, const TLine& l) {
         const int32_t id = Param(l, 0);
         w.Players.Actor(id).SetFace(l.Text, Param(l, 1));
         for (int slot = 0; slot < w.PartyInfo.MemberCount(); ++slot) {
@@ -815,6 +785,7 @@ void RegisterDataCommands(TQorgCommandTable& table, TCommandWorld& world) {
     });
     add(ScriptCode::kLabel, [](TScripter&, TFrame&, const TLine&) { return true; });
     add(ScriptCode::kLoop, [](TScripter&, TFrame&, const TLine&) { return true; });
-    add(Code::kEraseEvent, [](TScripter& s, TFrame& f, const TLine&) { return EraseEvent(s, f); });
-    add(Code::kComment, [](TScripter&, TFrame& f, const TLine&) { return Comment(f); });
+    add(DataCode::kEraseEvent,
+        [](TScripter& s, TFrame& f, const TLine&) { return EraseEvent(s, f); });
+    add(DataCode::kComment, [](TScripter&, TFrame& f, const TLine&) { return Comment(f); });
 }

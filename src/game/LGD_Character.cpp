@@ -364,6 +364,15 @@ void TQorgCharacter::UpdateFacing() {
     if (FLockFacing) {
         return;
     }
+    // A diagonal keeps a facing along either of its two axes; a facing against one of them
+    // turns to that axis.
+    const auto diagonal = [this](int vertical, int horizontal) {
+        if (FFacing == (vertical + 2) % 4) {
+            FFacing = vertical;
+        } else if (FFacing == (horizontal + 2) % 4) {
+            FFacing = horizontal;
+        }
+    };
     switch (FDirection) {
     case kDirUp:
     case kDirRight:
@@ -372,32 +381,16 @@ void TQorgCharacter::UpdateFacing() {
         FFacing = FDirection;
         break;
     case kDirUpRight:
-        if (FFacing == kDirDown) {
-            FFacing = kDirUp;
-        } else if (FFacing == kDirLeft) {
-            FFacing = kDirRight;
-        }
+        diagonal(kDirUp, kDirRight);
         break;
     case kDirDownRight:
-        if (FFacing == kDirUp) {
-            FFacing = kDirDown;
-        } else if (FFacing == kDirLeft) {
-            FFacing = kDirRight;
-        }
+        diagonal(kDirDown, kDirRight);
         break;
     case kDirDownLeft:
-        if (FFacing == kDirUp) {
-            FFacing = kDirDown;
-        } else if (FFacing == kDirRight) {
-            FFacing = kDirLeft;
-        }
+        diagonal(kDirDown, kDirLeft);
         break;
     case kDirUpLeft:
-        if (FFacing == kDirRight) {
-            FFacing = kDirLeft;
-        } else if (FFacing == kDirDown) {
-            FFacing = kDirUp;
-        }
+        diagonal(kDirUp, kDirLeft);
         break;
     default:
         break;

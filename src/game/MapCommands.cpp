@@ -907,5 +907,5 @@ void RegisterMapCommands(TQorgCommandTable& table, TCommandWorld& world) {
                          kBattleAnimation, kEndBattle}) {
         add(code, BattleOnly);
     }
-    add(kBattleBranch, BattleBranch);
+    add(ScriptCode::kBattleBranch, BattleBranch);
 }

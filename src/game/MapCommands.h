@@ -78,6 +78,5 @@ inline constexpr int32_t kEnemyState = 13130;
 inline constexpr int32_t kShowEnemy = 13150;
 inline constexpr int32_t kBattleBackground = 13210;
 inline constexpr int32_t kBattleAnimation = 13260;
-inline constexpr int32_t kBattleBranch = 13310;
 inline constexpr int32_t kEndBattle = 13410;
 } // namespace MapCode

@@ -2,7 +2,7 @@
 // save and back, and the real windowed build on an X server driven by real key events.
 
 #include "data/DSaveHeader.h"
-#include "support/RunProgram.h"
+#include "support/PlayerProgram.h"
 #include "support/TempDir.h"
 
 #include <algorithm>
@@ -29,17 +29,8 @@ constexpr const char* kDemoGame = ORV_DEMO_GAME;
 constexpr const char* kDemoGame = "";
 #endif
 
-constexpr const char* kEnvironment = "XDG_CONFIG_HOME=/nonexistent-orv";
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
 bool HaveDemo() {
-    return std::string(ORV_PLAYER).size() > 0 && fs::exists(fs::path(kDemoGame) / "ORV_RT.ldb");
+    return HavePlayer() && fs::exists(fs::path(kDemoGame) / "ORV_RT.ldb");
 }
 
 // A copy of the demo, so that its saves land in the test's own folder.
@@ -89,10 +80,8 @@ nlohmann::json RunDemo(const TTempDir& dir, const std::string& game, const std::
     dir.Write(name + ".txt", keys);
     const std::string dump = dir.Str() + name + ".json";
     const auto result =
-        RunProgram(ORV_PLAYER,
-                   {"--headless", "--game", game, "--frames", std::to_string(frames), "--seed", "1",
-                    "--input", dir.Str() + name + ".txt", "--dump-state", dump},
-                   kEnvironment);
+        RunPlayer({"--headless", "--game", game, "--frames", std::to_string(frames), "--seed", "1",
+                   "--input", dir.Str() + name + ".txt", "--dump-state", dump});
     EXPECT_EQ(result.ExitCode, 0) << result.Output;
     return nlohmann::json::parse(ReadFile(dump));
 }
@@ -198,7 +187,7 @@ TEST(DemoRun, LakesideIsEnteredAtDuskWithABannerThatFadesAway) {
                                          "--dump-state",
                                          dir.Str() + "lake.json"};
         args.insert(args.end(), shots.begin(), shots.end());
-        const auto result = RunProgram(ORV_PLAYER, args, kEnvironment);
+        const auto result = RunPlayer(args);
         EXPECT_EQ(result.ExitCode, 0) << result.Output;
         return nlohmann::json::parse(ReadFile(dir.Str() + "lake.json"));
     };
@@ -307,11 +296,9 @@ TEST(DemoRun, TheWindowedBuildShowsTheTitleAndThenTheMapOnAnXServer) {
     const std::string game = CopyDemo(dir);
     // What the screen should show, drawn by the same build headless.
     const std::string title = dir.Str() + "title.png", map = dir.Str() + "map.png";
-    const auto headless = RunProgram(ORV_PLAYER,
-                                     {"--headless", "--game", game, "--frames", "700", "--seed",
-                                      "1", "--input", dir.Write("keys.txt", "400-403 Decision\n"),
-                                      "--screenshot", "380:" + title, "--screenshot", "690:" + map},
-                                     kEnvironment);
+    const auto headless = RunPlayer({"--headless", "--game", game, "--frames", "700", "--seed", "1",
+                                     "--input", dir.Write("keys.txt", "400-403 Decision\n"),
+                                     "--screenshot", "380:" + title, "--screenshot", "690:" + map});
     ASSERT_EQ(headless.ExitCode, 0) << headless.Output;
     const TRgbImage titleShot = ReadPng(title), mapShot = ReadPng(map);
     ASSERT_EQ(titleShot.Width, 320);
@@ -329,8 +316,8 @@ TEST(DemoRun, TheWindowedBuildShowsTheTitleAndThenTheMapOnAnXServer) {
     TProgramResult server;
     std::thread x([&] {
         server = RunProgram("xvfb-run", {"-a", "-s", "-screen 0 640x480x24", "bash", driver},
-                            std::string(kEnvironment) +
-                                " SDL_AUDIODRIVER=dummy ASAN_OPTIONS=detect_leaks=0");
+                            "XDG_CONFIG_HOME=/nonexistent-orv SDL_AUDIODRIVER=dummy "
+                            "ASAN_OPTIONS=detect_leaks=0");
     });
     auto finish = [&] {
         dir.Write("done");

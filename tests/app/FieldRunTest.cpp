@@ -4,7 +4,7 @@
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
 #include "support/Bmp8.h"
-#include "support/RunProgram.h"
+#include "support/PlayerProgram.h"
 #include "support/TempDir.h"
 
 #include <fstream>
@@ -19,13 +19,6 @@ constexpr int kGrass = 5000;    // open
 constexpr int kWall = 5001;     // closed from every side
 constexpr int kLowerIndex = 18; // array index of the first lower chip
 constexpr int kUpperBlank = 10000;
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 std::unique_ptr<TQorMap> GrassMap() {
     auto map = std::make_unique<TQorMap>();
@@ -82,7 +75,7 @@ std::string WriteWalledGame(const TTempDir& dir) {
 }
 
 TEST(FieldRun, WalksIntoAWallAndThroughATransferToTheOtherMap) {
-    if (std::string(ORV_PLAYER).empty()) {
+    if (!HavePlayer()) {
         GTEST_SKIP() << "built without the player";
     }
     TTempDir dir;
@@ -96,10 +89,8 @@ TEST(FieldRun, WalksIntoAWallAndThroughATransferToTheOtherMap) {
     keys += "560-610 Right\n650-690 Down\n";
     dir.Write("keys.txt", keys);
     const std::string dump = dir.Str() + "state.json";
-    const auto result = RunProgram(ORV_PLAYER,
-                                   {"--headless", "--game", game, "--frames", "900", "--seed", "1",
-                                    "--input", dir.Str() + "keys.txt", "--dump-state", dump},
-                                   "XDG_CONFIG_HOME=/nonexistent-orv");
+    const auto result = RunPlayer({"--headless", "--game", game, "--frames", "900", "--seed", "1",
+                                   "--input", dir.Str() + "keys.txt", "--dump-state", dump});
     ASSERT_EQ(result.ExitCode, 0) << result.Output;
     const auto state = nlohmann::json::parse(ReadFile(dump));
     EXPECT_EQ(state["scene"], 0);

@@ -1,7 +1,7 @@
 // End to end: the player binary run headless on generated games.
 
 #include "support/GameFolder.h"
-#include "support/RunProgram.h"
+#include "support/PlayerProgram.h"
 #include "support/TempDir.h"
 
 #include <filesystem>
@@ -9,25 +9,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 #include <sstream>
-
-namespace {
-
-std::string ReadFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
-
-bool HavePlayer() {
-    return std::string(ORV_PLAYER).size() > 0;
-}
-
-TProgramResult RunPlayer(const std::vector<std::string>& args, const std::string& env = {}) {
-    return RunProgram(ORV_PLAYER, args, "XDG_CONFIG_HOME=/nonexistent-orv " + env);
-}
-
-} // namespace
 
 TEST(PlayerRun, RunsHeadlessForAGivenNumberOfFramesAndRepeatsExactly) {
     if (!HavePlayer()) {

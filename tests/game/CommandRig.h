@@ -97,7 +97,6 @@ public:
 
     // The new-game state with the party on map 1 and the field as the scene.
     void NewGame() {
-        System().Reset();
         Objects().Reset();
         Objects().EnterStartMap(Field());
         System().Scene = kSceneField;

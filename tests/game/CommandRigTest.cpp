@@ -1,7 +1,9 @@
 #include "game/CommandRig.h"
 
+#include "game/DataCommands.h"
 #include "game/LGD_Party.h"
 #include "game/LGD_Scripter.h"
+#include "game/MapCommands.h"
 
 #include <gtest/gtest.h>
 
@@ -38,8 +40,10 @@ TEST(TFormQorGameMain, AMissingSceneGoesBackToTheMapAndAShopVisitBuysNothing) {
         EXPECT_EQ(rig.System().Scene, kSceneField);
     }
     // The shop's block then takes its "nothing traded" case.
-    rig.Run({Line(10720, {0, 0, 0, 0, 1}), Line(20720), Line(10220, {0, 1, 1, 0, 0, 1}, {}, 1),
-             Line(20721), Line(10220, {0, 1, 1, 0, 0, 2}, {}, 1), Line(20722)},
+    constexpr int32_t kShopEnd = 20722; // closes the block; not a command
+    rig.Run({Line(MapCode::kOpenShop, {0, 0, 0, 0, 1}), Line(ScriptCode::kShopCase0),
+             Line(DataCode::kVariables, {0, 1, 1, 0, 0, 1}, {}, 1), Line(ScriptCode::kShopCase1),
+             Line(DataCode::kVariables, {0, 1, 1, 0, 0, 2}, {}, 1), Line(kShopEnd)},
             3);
     EXPECT_EQ(rig.System().Scene, kSceneField);
     EXPECT_EQ(rig.System().GetVariable(1), 2);

@@ -26,30 +26,13 @@ using commandrig::Line;
 using commandrig::TCommandRig;
 using commandrig::TRigSetup;
 
+// Lines that only close a block (not commands), and the codes this unit registers.
 namespace Code {
-constexpr int32_t kMessageLine = 20110;
-constexpr int32_t kCommentLine = 22410;
-constexpr int32_t kBranchEnd = 22011; // closes a branch; not a command
+using namespace DataCode;
+constexpr int32_t kBranchEnd = 22011;
 constexpr int32_t kChoicesEnd = 20141;
-constexpr int32_t kChangeClass = 1008;
-constexpr int32_t kBattleCommands = 1009;
-constexpr int32_t kSwitches = 10210;
-constexpr int32_t kVariables = 10220;
-constexpr int32_t kTimer = 10230;
-constexpr int32_t kGold = 10310;
-constexpr int32_t kItems = 10320;
-constexpr int32_t kParty = 10330;
-constexpr int32_t kExperience = 10410;
-constexpr int32_t kParameters = 10430;
-constexpr int32_t kSkills = 10440;
-constexpr int32_t kEquipment = 10450;
-constexpr int32_t kHp = 10460;
-constexpr int32_t kState = 10480;
-constexpr int32_t kSimulatedAttack = 10500;
-constexpr int32_t kActorName = 10610;
-constexpr int32_t kActorFace = 10640;
-constexpr int32_t kEraseEvent = 12320;
-constexpr int32_t kComment = 12410;
+constexpr int32_t kBattleCommands = DataCode::kChangeBattleCommands;
+constexpr int32_t kParty = DataCode::kPartyMembers;
 } // namespace Code
 
 constexpr int kActors = 3;

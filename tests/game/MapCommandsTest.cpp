@@ -743,8 +743,8 @@ TEST(MapCommandsTest, BattleBranchOutsideABattle) {
         rig.System().SetSwitch(3, 1);
         rig.System().SetVariable(7, 6);
         rig.System().SetVariable(8, 10);
-        rig.Run({Line(kBattleBranch, c.params), Marker(1, 1), Line(ScriptCode::kBattleBranchElse),
-                 Marker(4, 1)});
+        rig.Run({Line(ScriptCode::kBattleBranch, c.params), Marker(1, 1),
+                 Line(ScriptCode::kBattleBranchElse), Marker(4, 1)});
         EXPECT_EQ(rig.System().GetVariable(1) != 0, c.holds);
         EXPECT_EQ(rig.System().GetVariable(4) != 0, !c.holds);
     }
@@ -818,7 +818,7 @@ TEST(MapCommandsTest, EmptyLinesNeverReachOutOfBounds) {
         {kShowEnemy, nullptr},
         {kBattleBackground, nullptr},
         {kBattleAnimation, nullptr},
-        {kBattleBranch, nullptr},
+        {ScriptCode::kBattleBranch, nullptr},
         {kEndBattle, nullptr},
     };
     TCommandRig rig;

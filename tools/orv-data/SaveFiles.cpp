@@ -43,50 +43,9 @@ public:
 
     // The section's object: a record or a list; both nullptr for a section kept as bytes.
     void Find(int32_t id, TCatalogBaseItem*& record, TCatalog*& list) {
-        record = nullptr;
-        list = nullptr;
-        switch (id) {
-        case kSaveSectionHeader:
-            record = &FHeader;
-            break;
-        case kSaveSectionSystem:
-            record = &FSystem;
-            break;
-        case kSaveSectionScreen:
-            record = &FObjects.Screen();
-            break;
-        case kSaveSectionPictures:
-            list = &FObjects.Pictures();
-            break;
-        case kSaveSectionParty:
-            record = &FObjects.Party();
-            break;
-        case kSaveSectionBoat:
-        case kSaveSectionShip:
-        case kSaveSectionAirship:
-            record = &FObjects.Vehicle(id - kSaveSectionParty);
-            break;
-        case kSaveSectionActors:
-            list = &FObjects.Players();
-            break;
-        case kSaveSectionPartyInfo:
-            record = &FObjects.PartyInfo();
-            break;
-        case kSaveSectionTeleport:
-            list = &FObjects.Teleport();
-            break;
-        case kSaveSectionMap:
-            record = &FObjects.Map();
-            break;
-        case kSaveSectionScripter:
-            record = &FObjects.Scripter();
-            break;
-        case kSaveSectionCommonEvents:
-            list = &FObjects.CommonEvents();
-            break;
-        default:
-            break;
-        }
+        const TSaveSection section = SaveSectionObject(FObjects.SaveObjects(), FHeader, id);
+        record = section.Record;
+        list = section.List;
     }
 
     // The party stores the revision counters of the game's files when it is written; here the
