@@ -1,13 +1,13 @@
 // A heavy field frame: a 200x200 map full of autotiles and animated water with a panorama, 100
 // wandering events with sprites and 4 parallel events running 50 lines each; update and draw.
 
-#include "app/AssetLookup.h"
 #include "app/GameObjects.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/Bmp8.h"

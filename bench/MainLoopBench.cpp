@@ -1,7 +1,7 @@
 // Headless frame loop: what one frame costs when nothing is waited for.
 
-#include "app/GameScenes.h"
-#include "app/MultiInput.h"
+#include "engine/GameScenes.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

@@ -1,14 +1,14 @@
 // Drawing both map layers of the visible 22x17 cells (the screen plus one cell each side) of a
 // 200x200 map, once per frame, as the field scene does around its characters.
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_ChipSet.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Map.h"
 #include "game/LGD_Panorama.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

@@ -1,10 +1,10 @@
 // One frame of an open message window while it types a four-line Korean page: its update (one
 // double-byte character at speed 1) and its draw onto the screen board.
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "ui/MessageWindow.h"
@@ -49,7 +49,7 @@ void TypingFrames(benchmark::State& state, bool drawToo) {
     system.Scene = 1; // no opening animation: every frame types
     TParty party;
     TWindowContext context{system.SystemGraphic(), input, draw.Board(), system.WindowHost()};
-    TQorMessageWindow window(context, system, party, false);
+    TQorMessageWindow window(context, system.MessageSettings(), party, false);
     const std::vector<std::string> page = {
         Utf8ToCp949("\\N[0]: 안녕하세요. 오늘은 날씨가 참 좋네요."),
         Utf8ToCp949("마을 북쪽 숲에는 오래된 성이 있습니다."),

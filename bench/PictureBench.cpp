@@ -1,6 +1,6 @@
 // The screen effects and all 50 pictures of a busy field frame: every picture moving, turning
 // and changing its transparency, weather at full strength, update and draw on a 320x240 board.
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 #include "game/LGD_Picture.h"
 #include "game/LGD_Screen.h"
 

@@ -1,8 +1,8 @@
 // Saving and loading a large game: 5,000 switches and variables, 50 pictures shown, 200 map
 // events (half of them running parallel scripts) and four actors knowing every skill.
 
-#include "data/DSaveData.h"
 #include "game/CommandRig.h"
+#include "game/DSaveData.h"
 #include "game/LGD_Event.h"
 #include "game/LGD_Scripter.h"
 

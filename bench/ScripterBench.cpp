@@ -1,10 +1,10 @@
 // The event interpreter on simple lines: a loop of variable operations and branches with no
 // waits, so every run uses its whole step budget. The variable operation and the branch are
 // minimal commands registered here (the real ones live in the command units).
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
 #include "game/LGD_Scripter.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

@@ -1,9 +1,9 @@
 // The 12-pixel text drawer with its glyphs cached, and one frame of an open window holding four
 // lines of Korean text.
-#include "app/AssetLookup.h"
-#include "app/MultiInput.h"
 #include "data/LD_Battle.h"
 #include "data/LD_Vocabulary.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "ui/GR_System.h"

@@ -1,17 +1,17 @@
 // A whole save file is read into every run-time object of a running game when a slot is loaded.
 // The game is a small one written into a temporary folder once; every input is loaded into it.
 
-#include "app/AssetLookup.h"
 #include "app/CommandLine.h"
 #include "app/GameMain.h"
 #include "app/GameObjects.h"
-#include "app/LGD_System.h"
-#include "data/DSaveData.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "game/DSaveData.h"
 #include "game/LGD_Event.h"
 #include "game/LGD_Scripter.h"
+#include "game/LGD_System.h"
 #include "platform/headless/HeadlessPlatform.h"
 
 #include <cstddef>

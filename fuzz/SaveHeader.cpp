@@ -1,6 +1,6 @@
 // The save slot summary is read from every slot file the title and save scenes list.
 
-#include "data/DSaveHeader.h"
+#include "game/DSaveHeader.h"
 
 #include <cstddef>
 #include <cstdint>

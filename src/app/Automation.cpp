@@ -1,6 +1,6 @@
 #include "app/Automation.h"
 
-#include "app/MultiInput.h"
+#include "engine/MultiInput.h"
 #include "gfx/PngWriter.h"
 
 #include <fstream>

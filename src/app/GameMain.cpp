@@ -1,9 +1,14 @@
 #include "app/GameMain.h"
 
-#include "app/Helpers.h"
-#include "app/TextCodec.h"
+#include "app/BattleSceneHost.h"
+#include "app/DebugSceneHost.h"
+#include "app/MenuSceneHost.h"
+#include "app/NameSceneHost.h"
+#include "app/ShopSceneHost.h"
 #include "audio/AudioHarmony.h"
 #include "audio/Harmony.h"
+#include "base/Helpers.h"
+#include "base/TextCodec.h"
 #include "platform/Platform.h"
 #include "scenes/LS_GameOver.h"
 #include "scenes/LS_SaveFile.h"
@@ -15,11 +20,6 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
-
-TGameGlobals& GameGlobals() {
-    static TGameGlobals globals;
-    return globals;
-}
 
 TFormQorGameMain::TFormQorGameMain(TPlatform& platform, const TCommandLine& commandLine,
                                    TAssetLookup& assets)
@@ -106,6 +106,11 @@ void TFormQorGameMain::FormShow() {
     FScenes[kSceneSaveFile] = std::move(saveScene);
     FScenes[kSceneGameOver] =
         std::make_unique<TQorGameOverScene>(FDraw, *FInput, FAssets, FDataBase->System());
+    InstallMenuScene(*this);
+    InstallBattleScene(*this);
+    InstallShopScene(*this);
+    InstallNameScene(*this);
+    InstallDebugScene(*this);
     FShown = true;
 }
 
@@ -158,10 +163,7 @@ void TFormQorGameMain::SetupBattleTest() {
     if (!troop || !formation || !condition || !terrain) {
         throw std::runtime_error(kMsgInvalidTroop);
     }
-    FBattleTroop = *troop;
-    FBattleFormation = *formation;
-    FBattleCondition = *condition;
-    FBattleTerrain = *terrain;
+    FBattleTest = {*troop, *formation, *condition, *terrain};
 }
 
 void TFormQorGameMain::UpdateScene(int number) {
@@ -200,9 +202,18 @@ void TFormQorGameMain::UpdateScene(int number) {
 }
 
 void TFormQorGameMain::UpdateFrame() {
+    // A scene handed to in this frame runs at once, but no scene runs twice in one frame: two
+    // scenes that hand back and forth (a key that is still held) wait for the next frame.
+    std::array<bool, kSceneCount> ran{};
     uint8_t scene;
     do {
         scene = FSystem->Scene;
+        if (scene < kSceneCount) {
+            if (ran[scene]) {
+                break;
+            }
+            ran[scene] = true;
+        }
         ++FSystem->FrameCount;
         FInput->Poll();
         UpdateScene(scene);
@@ -305,6 +316,20 @@ void TFormQorGameMain::DumpState(const std::string& path) {
         }
         state["pictures"] = pictures;
     }
+    // Each scene's own part, under the scene's name, when it has something to show.
+    static constexpr std::array<const char*, kSceneCount> kSceneNames = {
+        "field", "menu", "battle", "shop", "name", "save", "title", "game_over", "debug"};
+    json scenes = json::object();
+    for (int n = 0; n < kSceneCount; ++n) {
+        if (FScenes[n]) {
+            json part = json::object();
+            FScenes[n]->DumpState(part);
+            if (!part.empty()) {
+                scenes[kSceneNames[n]] = std::move(part);
+            }
+        }
+    }
+    state["scenes"] = std::move(scenes);
     std::ofstream out(path, std::ios::trunc);
     out << state.dump(2) << '\n';
     if (!out) {

@@ -1,15 +1,16 @@
 #pragma once
 
-#include "app/AssetLookup.h"
 #include "app/CommandLine.h"
 #include "app/GameObjects.h"
 #include "app/GameSceneHost.h"
-#include "app/GameScenes.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "engine/GameGlobals.h"
+#include "engine/GameScenes.h"
+#include "engine/MultiInput.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "ui/GameWindows.h"
 
@@ -19,30 +20,9 @@
 
 class TPlatform;
 
-// Values of the whole run, written once at start-up.
-struct TGameGlobals {
-    std::string ExeFolder; // the game folder, ending in '/'
-    bool TestPlayMode = false;
-    bool BattleTestMode = false;
-    bool ShowTitle = true;
-    bool ShowLogo = true;       // cleared by the title scene after the logo was shown once
-    bool ExeReadOnly = false;   // the game folder is not writable: saves go to SaveFolder
-    std::string GameFolderName; // the game folder's own name
-    std::string SaveFolder;     // where save files live, ending in '/'
-};
-TGameGlobals& GameGlobals();
-
-constexpr int kSceneCount = 9;
-enum TSceneNumber : uint8_t {
-    kSceneField,
-    kSceneMenu,
-    kSceneBattle,
-    kSceneShop,
-    kSceneName,
-    kSceneSaveFile,
-    kSceneTitle,
-    kSceneGameOver,
-    kSceneDebug
+// The troop, formation, condition and terrain a battle test names on the command line.
+struct TBattleTestArgs {
+    int32_t Troop = 0, Formation = 0, Condition = 0, Terrain = 0;
 };
 
 // The main window: creates every long-lived object in a fixed order, resets the game and runs
@@ -81,6 +61,10 @@ public:
     // One pass of the frame loop's update over the current scene and those it switches to.
     void UpdateFrame();
     void SetScene(int number, std::unique_ptr<TQorScene> scene);
+    // Filled by SetupBattleTest.
+    const TBattleTestArgs& BattleTestArgs() const { return FBattleTest; }
+    TWindowContext& Windows() { return *FWindows; }
+    TGameSceneHost& SceneHost() { return *FSceneHost; }
 
 private:
     void FormCreate();
@@ -107,5 +91,5 @@ private:
     TSaveClock FSaveClock;
     std::array<bool, kSceneCount> FMissingSceneSaid{};
     bool FShown = false;
-    int32_t FBattleTroop = 0, FBattleFormation = 0, FBattleCondition = 0, FBattleTerrain = 0;
+    TBattleTestArgs FBattleTest;
 };

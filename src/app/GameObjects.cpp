@@ -1,10 +1,10 @@
 #include "app/GameObjects.h"
 
 #include "app/GameMain.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_MapTree.h"
 #include "game/DataCommands.h"
+#include "game/LGD_System.h"
 #include "game/MapCommands.h"
 #include "gfx/VantorDraw.h"
 
@@ -24,26 +24,26 @@ TGameObjects::TGameObjects(TVantorDraw& draw, TQorDataBase& dataBase, const TQor
       FShips{std::make_unique<TQorgShip>(1, FWorld, system, dataBase, mapTree, FMap),
              std::make_unique<TQorgShip>(2, FWorld, system, dataBase, mapTree, FMap),
              std::make_unique<TQorgShip>(3, FWorld, system, dataBase, mapTree, FMap)},
-      FMessageWindow(windows, system, FNames, testPlay), FCommandWorld{.System = system,
-                                                                       .DataBase = dataBase,
-                                                                       .Assets = assets,
-                                                                       .Draw = draw,
-                                                                       .Input = input,
-                                                                       .Players = FPlayers,
-                                                                       .PartyInfo = FPartyInfo,
-                                                                       .MessageWindow =
-                                                                           FMessageWindow,
-                                                                       .MessagePool = FPool,
-                                                                       .Map = FMap,
-                                                                       .Panorama = FPanorama,
-                                                                       .Screen = FScreen,
-                                                                       .Pictures = FPictures,
-                                                                       .Party = FParty,
-                                                                       .Boat = *FShips[0],
-                                                                       .Ship = *FShips[1],
-                                                                       .Airship = *FShips[2],
-                                                                       .Teleport = FTeleport,
-                                                                       .Battle = FBattle} {
+      FMessageWindow(windows, system.MessageSettings(), FNames, testPlay),
+      FCommandWorld{.System = system,
+                    .DataBase = dataBase,
+                    .Assets = assets,
+                    .Draw = draw,
+                    .Input = input,
+                    .Players = FPlayers,
+                    .PartyInfo = FPartyInfo,
+                    .MessageWindow = FMessageWindow,
+                    .MessagePool = FPool,
+                    .Map = FMap,
+                    .Panorama = FPanorama,
+                    .Screen = FScreen,
+                    .Pictures = FPictures,
+                    .Party = FParty,
+                    .Boat = *FShips[0],
+                    .Ship = *FShips[1],
+                    .Airship = *FShips[2],
+                    .Teleport = FTeleport,
+                    .Battle = FBattle} {
     FScriptHost = std::make_unique<TFieldScriptHostImpl>(
         draw, input, FMessageWindow, FPool, FParty, *FShips[0], *FShips[1], *FShips[2], testPlay);
     FEvents = std::make_unique<TQorgEvent>(FWorld, system, FPartyInfo, FCommands, *FScriptHost);

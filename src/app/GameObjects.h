@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DSaveData.h"
+#include "game/DSaveData.h"
 #include "game/EventCommands.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
@@ -60,9 +60,9 @@ public:
     TFieldContext FieldContext(TVantorDraw& draw, TAssetLookup& assets, bool testPlay);
 
     // The commands reach the field scene and the movie sound once the main window has them.
-    void AttachField(TQorFieldScene* field) { FCommandWorld.Field = field; }
+    void AttachField(TCommandField* field) { FCommandWorld.Field = field; }
     void AttachMixer(TAudioMixer* mixer) { FCommandWorld.Mixer = mixer; }
-    void AttachSaveScene(TQorSaveFileScene* scene) { FCommandWorld.SaveScene = scene; }
+    void AttachSaveScene(TCommandSaveScene* scene) { FCommandWorld.SaveScene = scene; }
 
     TQorgScreen& Screen() { return FScreen; }
     TQorgPicture& Pictures() { return FPictures; }

@@ -1,8 +1,8 @@
 #include "app/GameSceneHost.h"
 
 #include "app/GameMain.h"
-#include "app/LGD_System.h"
-#include "data/DSaveData.h"
+#include "game/DSaveData.h"
+#include "game/LGD_System.h"
 
 void TGameSceneHost::SetScene(int scene) {
     FSystem.Scene = static_cast<uint8_t>(scene);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/DSaveHeader.h"
+#include "game/DSaveHeader.h"
 #include "scenes/LS_SaveFile.h"
 
 #include <functional>

@@ -1,13 +1,13 @@
 // Program entry: reads the command line, checks for the runtime package, picks the platform and
 // runs the game.
 
-#include "app/AssetLookup.h"
 #include "app/Automation.h"
 #include "app/CommandLine.h"
 #include "app/GameMain.h"
-#include "app/Helpers.h"
-#include "app/TextCodec.h"
-#include "data/DSaveData.h"
+#include "base/Helpers.h"
+#include "base/TextCodec.h"
+#include "engine/AssetLookup.h"
+#include "game/DSaveData.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "platform/sdl/SdlPlatform.h"
 

@@ -1,8 +1,8 @@
 #include "audio/WavePlayer.h"
 
-#include "app/Helpers.h"
 #include "audio/AudioErrors.h"
 #include "audio/AudioFile.h"
+#include "base/Helpers.h"
 
 #include <algorithm>
 #include <stdexcept>

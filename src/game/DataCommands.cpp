@@ -1,8 +1,7 @@
 #include "game/DataCommands.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
 #include "audio/Harmony.h"
+#include "base/Helpers.h"
 #include "data/Catalog.h"
 #include "data/DataBaseObj.h"
 #include "game/EventCommands.h"
@@ -11,7 +10,7 @@
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Player.h"
 #include "game/LGD_Scripter.h"
-#include "scenes/LS_Field.h"
+#include "game/LGD_System.h"
 #include "ui/MessageWindow.h"
 
 #include <algorithm>

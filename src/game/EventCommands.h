@@ -7,8 +7,6 @@ class TAssetLookup;
 class TAudioMixer;
 class TMultiInput;
 class TQorDataBase;
-class TQorFieldScene;
-class TQorSaveFileScene;
 class TQorgMap;
 class TQorgPanorama;
 class TQorgParty;
@@ -23,6 +21,31 @@ class TQorMessagePool;
 class TQorMessageWindow;
 class TVantorDraw;
 struct TBattleSetup;
+
+// What the commands ask of the field scene, which the main window attaches once it exists.
+class TCommandField {
+public:
+    virtual ~TCommandField() = default;
+    // direction 0 keep, 1 up, 2 right, 3 down, 4 left; carried out at the end of the field's
+    // next frame, or at once by ProcessTransfer.
+    virtual void RequestTransfer(int32_t mapId, int x, int y, int direction) = 0;
+    virtual void ProcessTransfer() = 0;
+    virtual void EraseScreen(uint8_t transition) = 0;
+    virtual void ShowScreen(uint8_t transition) = 0;
+    virtual void FadeOut(double step) = 0;
+    // The battle settings are in the world's Battle already.
+    virtual void CallBattle() = 0;
+    virtual void Rest() = 0;
+    virtual void CheckGameOver() = 0;
+};
+
+// What the save command sets on the save scene before handing over to it.
+class TCommandSaveScene {
+public:
+    virtual ~TCommandSaveScene() = default;
+    virtual void SetSaving(bool saving) = 0;
+    virtual void SetFromMenu(bool fromMenu) = 0;
+};
 
 // What the shop command hands to the shop scene.
 struct TShopCall {
@@ -70,8 +93,8 @@ struct TCommandWorld {
     TQorgShip& Airship;
     TQorgTeleport& Teleport;
     TBattleSetup& Battle;
-    TQorFieldScene* Field = nullptr;
-    TQorSaveFileScene* SaveScene = nullptr;
+    TCommandField* Field = nullptr;
+    TCommandSaveScene* SaveScene = nullptr;
     TAudioMixer* Mixer = nullptr;
     TShopCall Shop{};
     TNameCall NameInput{};

@@ -1,7 +1,7 @@
 #include "game/GR_CharSet.h"
 
-#include "app/AssetLookup.h"
-#include "app/Helpers.h"
+#include "base/Helpers.h"
+#include "engine/AssetLookup.h"
 
 #include <stdexcept>
 

@@ -1,6 +1,6 @@
 #include "game/GR_ChipSet.h"
 
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 
 #include <algorithm>
 #include <stdexcept>

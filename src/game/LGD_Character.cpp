@@ -1,10 +1,10 @@
 #include "game/LGD_Character.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
+#include "base/Helpers.h"
 #include "data/LD_System.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <cmath>

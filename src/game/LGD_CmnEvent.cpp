@@ -1,7 +1,7 @@
 #include "game/LGD_CmnEvent.h"
 
-#include "app/LGD_System.h"
 #include "data/LD_CmnEvent.h"
+#include "game/LGD_System.h"
 
 #include <stdexcept>
 

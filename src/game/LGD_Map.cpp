@@ -1,11 +1,11 @@
 #include "game/LGD_Map.h"
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Panorama.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <stdexcept>

@@ -1,11 +1,10 @@
 #include "game/LGD_Party.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
+#include "base/Helpers.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/MultiInput.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Event.h"
 #include "game/LGD_Map.h"
@@ -14,6 +13,7 @@
 #include "game/LGD_Player.h"
 #include "game/LGD_Screen.h"
 #include "game/LGD_Ship.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <cstdlib>

@@ -1,8 +1,8 @@
 #include "game/LGD_Player.h"
 
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "game/LGD_PartyInfo.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <cmath>

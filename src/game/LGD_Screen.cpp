@@ -1,6 +1,6 @@
 #include "game/LGD_Screen.h"
 
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 
 #include <algorithm>
 #include <cmath>

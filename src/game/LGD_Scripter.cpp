@@ -1,7 +1,7 @@
 #include "game/LGD_Scripter.h"
 
-#include "app/LGD_System.h"
 #include "data/LD_MonGroup.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/MultiInput.h"
 #include "data/Catalog.h"
 #include "data/LD_Event.h"
+#include "engine/MultiInput.h"
 
 #include <array>
 #include <cstdint>

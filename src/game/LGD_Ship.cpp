@@ -1,12 +1,12 @@
 #include "game/LGD_Ship.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
+#include "base/Helpers.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_MapTree.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Map.h"
+#include "game/LGD_System.h"
 
 TQorgShip::TQorgShip(int kind, TCharacterWorld& world, TQorgSystem& system, TQorDataBase& dataBase,
                      const TQorMapTree& mapTree, const TQorgMap& map)

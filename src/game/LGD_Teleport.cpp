@@ -1,9 +1,9 @@
 #include "game/LGD_Teleport.h"
 
-#include "app/LGD_System.h"
 #include "data/LD_MapTree.h"
 #include "game/LGD_Character.h"
 #include "game/LGD_Party.h"
+#include "game/LGD_System.h"
 
 #include <stdexcept>
 #include <vector>

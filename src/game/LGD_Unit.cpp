@@ -1,8 +1,8 @@
 #include "game/LGD_Unit.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
+#include "base/Helpers.h"
 #include "data/DataBaseObj.h"
+#include "game/LGD_System.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,6 +1,6 @@
 #include "gfx/VantorDraw.h"
 
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <cmath>
 #include <new>

@@ -1,6 +1,6 @@
 #include "gfx/VantorSheet.h"
 
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 #include "gfx/ImageFile.h"
 
 #include <algorithm>

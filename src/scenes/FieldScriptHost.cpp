@@ -1,7 +1,7 @@
 #include "scenes/FieldScriptHost.h"
 
-#include "app/MultiInput.h"
 #include "data/Catalog.h"
+#include "engine/MultiInput.h"
 #include "game/LGD_CmnEvent.h"
 #include "game/LGD_Party.h"
 #include "game/LGD_Ship.h"

@@ -1,12 +1,11 @@
 #include "scenes/LS_Field.h"
 
-#include "app/AssetLookup.h"
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
+#include "base/Helpers.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_CmnEvent.h"
@@ -18,6 +17,7 @@
 #include "game/LGD_Screen.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "ui/MessageWindow.h"
 

@@ -1,6 +1,7 @@
 #pragma once
 
-#include "app/GameScenes.h"
+#include "engine/GameScenes.h"
+#include "game/EventCommands.h"
 #include "game/LGD_Character.h"
 #include "game/LGD_Map.h"
 #include "game/LGD_Party.h"
@@ -156,7 +157,10 @@ struct TFieldContext {
 };
 
 // Scene 0: the map the party walks on.
-class TQorFieldScene final : public TQorScene, public TQorgMapHost, public TPartyHost {
+class TQorFieldScene final : public TQorScene,
+                             public TQorgMapHost,
+                             public TPartyHost,
+                             public TCommandField {
 public:
     // Attaches itself as the map's and the party's host and fills the world's lists.
     explicit TQorFieldScene(const TFieldContext& context);
@@ -167,15 +171,16 @@ public:
     // The party's place on the screen.
     TPoint TransitionCentre() const override;
 
-    // direction 0 keep, 1 up, 2 right, 3 down, 4 left; carried out at the end of the next
-    // Update (or by ProcessTransfer).
-    void RequestTransfer(int32_t mapId, int x, int y, int direction);
-    void ProcessTransfer();
+    // TCommandField
+    void RequestTransfer(int32_t mapId, int x, int y, int direction) override;
+    void ProcessTransfer() override;
+    void EraseScreen(uint8_t transition) override { TQorScene::EraseScreen(transition); }
+    void ShowScreen(uint8_t transition) override { TQorScene::ShowScreen(transition); }
+    void FadeOut(double step) override { TQorScene::FadeOut(step); }
+    void CallBattle() override; // also the party's
+    void Rest() override;
+    void CheckGameOver() override;
     bool TransferPending() const { return FTransferPending; }
-    // The settings are in Battle() already.
-    void CallBattle() override;
-    void Rest();
-    void CheckGameOver();
 
     // Set when the message window's last closing stage must be seen even in a late frame; the
     // main loop draws then and clears it.

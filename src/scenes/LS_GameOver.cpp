@@ -1,8 +1,8 @@
 #include "scenes/LS_GameOver.h"
 
-#include "app/AssetLookup.h"
-#include "app/MultiInput.h"
 #include "data/LD_System.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 
 TQorGameOverScene::TQorGameOverScene(TVantorDraw& draw, TMultiInput& input, TAssetLookup& assets,

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/GameScenes.h"
+#include "engine/GameScenes.h"
 #include "gfx/VantorSheet.h"
 
 class TAssetLookup;

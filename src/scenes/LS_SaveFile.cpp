@@ -1,9 +1,9 @@
 #include "scenes/LS_SaveFile.h"
 
-#include "app/AssetLookup.h"
-#include "app/GameMain.h"
-#include "app/MultiInput.h"
 #include "data/LD_Vocabulary.h"
+#include "engine/AssetLookup.h"
+#include "engine/GameGlobals.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 #include "ui/GR_System.h"
 

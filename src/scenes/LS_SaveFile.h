@@ -1,7 +1,8 @@
 #pragma once
 
-#include "app/GameScenes.h"
-#include "data/DSaveHeader.h"
+#include "engine/GameScenes.h"
+#include "game/DSaveHeader.h"
+#include "game/EventCommands.h"
 #include "ui/GameWindows.h"
 
 #include <array>
@@ -58,7 +59,7 @@ private:
 };
 
 // Scene 5: the 15 slots, three visible at a time, to save into or load from.
-class TQorSaveFileScene : public TQorScene {
+class TQorSaveFileScene : public TQorScene, public TCommandSaveScene {
 public:
     static constexpr int kVisibleSlots = 3;
     static constexpr int kSlotHeight = 64;
@@ -73,9 +74,9 @@ public:
     // Set by whoever opens the scene: true to save, false to load; FromMenu returns a save
     // (or its cancel) to the main menu instead of the map.
     bool Saving() const { return FSaving; }
-    void SetSaving(bool saving) { FSaving = saving; }
+    void SetSaving(bool saving) override { FSaving = saving; }
     bool FromMenu() const { return FFromMenu; }
-    void SetFromMenu(bool fromMenu) { FFromMenu = fromMenu; }
+    void SetFromMenu(bool fromMenu) override { FFromMenu = fromMenu; }
 
     bool Started() const { return FStarted; }
     int Slot() const { return FSlot; }

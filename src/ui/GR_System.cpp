@@ -1,7 +1,7 @@
 #include "ui/GR_System.h"
 
-#include "app/AssetLookup.h"
-#include "app/Helpers.h"
+#include "base/Helpers.h"
+#include "engine/AssetLookup.h"
 #include "ui/BuiltinResources.h"
 
 #include <algorithm>

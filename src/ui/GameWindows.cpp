@@ -1,8 +1,8 @@
 #include "ui/GameWindows.h"
 
-#include "app/MultiInput.h"
 #include "data/LD_Battle.h"
 #include "data/LD_Vocabulary.h"
+#include "engine/MultiInput.h"
 #include "ui/GR_System.h"
 
 #include <algorithm>

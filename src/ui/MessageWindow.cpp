@@ -1,8 +1,7 @@
 #include "ui/MessageWindow.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
+#include "base/Helpers.h"
+#include "engine/MultiInput.h"
 #include "ui/GR_System.h"
 
 #include <algorithm>
@@ -126,20 +125,20 @@ std::string TQorMessagePool::Pop() {
     return line;
 }
 
-TQorMessageWindow::TQorMessageWindow(TWindowContext& context, TQorgSystem& system,
+TQorMessageWindow::TQorMessageWindow(TWindowContext& context, TMessageSettings& system,
                                      TMessageParty& party, bool testPlay)
     : TQorWindow(context), FSystem(system), FParty(party), FTestPlay(testPlay),
       FGoldWindow(context) {}
 
 void TQorMessageWindow::Open() {
     SetColumns(1);
-    if (FSystem.Scene != 0) {
+    if (FSystem.Scene() != 0) {
         FPosition = 0;
         Setup(0, 0, kWindowWidth, kWindowHeight, false);
     } else {
         // A stored position outside 0..2 would put the window off the screen.
-        FPosition = Clamp(FSystem.MessagePosition, 0, 2);
-        if (FSystem.MessageAutoPosition) {
+        FPosition = Clamp(FSystem.MessagePosition(), 0, 2);
+        if (FSystem.MessageAutoPosition()) {
             const int y = FParty.ScreenY();
             if (FPosition == 1) {
                 FPosition = y >= 120 ? 0 : 2;
@@ -151,7 +150,7 @@ void TQorMessageWindow::Open() {
         }
         Setup(0, kWindowHeight * FPosition, kWindowWidth, kWindowHeight, !FIsOpen);
         FIsOpen = true;
-        if (FSystem.MessageTransparent == 1) {
+        if (FSystem.MessageTransparent() == 1) {
             FSheet.FillRect(FSheet.BoundsRect(), 0);
             FCleanSheet.FillRect(FCleanSheet.BoundsRect(), 0);
         }
@@ -231,7 +230,7 @@ void TQorMessageWindow::AddChoiceLine(std::string_view text) {
 }
 
 void TQorMessageWindow::ShowGold() {
-    if (FSystem.Scene != 0) {
+    if (FSystem.Scene() != 0) {
         return;
     }
     if (FGoldWindow.Exists() && FGoldWindow.CloseStage() == 0) {
@@ -246,7 +245,7 @@ void TQorMessageWindow::ShowGold() {
 }
 
 int TQorMessageWindow::TextLeft() const {
-    return FSystem.FaceVisible() && FSystem.FaceRight == 0 ? 80 : 8;
+    return FSystem.FaceVisible() && FSystem.FaceRight() == 0 ? 80 : 8;
 }
 
 bool TQorMessageWindow::TypeCodes(bool& fast) {
@@ -346,7 +345,7 @@ void TQorMessageWindow::FinishPage() {
     if (FChoiceCount > 0) {
         if (FSystem.FaceVisible()) {
             FItemWidth = FWidth - 100;
-            FMarginX = FSystem.FaceRight != 0 ? 14 : 86;
+            FMarginX = FSystem.FaceRight() != 0 ? 14 : 86;
         }
         SetMovable(true);
     }
@@ -408,7 +407,7 @@ void TQorMessageWindow::Update() {
 
 void TQorMessageWindow::UpdateInput() {
     if (FNumberDigits > 0 && !FMovable) {
-        const bool faceLeft = FSystem.FaceVisible() && FSystem.FaceRight == 0;
+        const bool faceLeft = FSystem.FaceVisible() && FSystem.FaceRight() == 0;
         FColumns = FItemCount = FNumberDigits;
         FMarginX = faceLeft ? 92 : 20;
         FMarginY = 16 * LineCount() + 8;
@@ -494,10 +493,9 @@ void TQorMessageWindow::Draw() {
     if (Exists() && FOpenStage == 8 && FCloseStage == 0) {
         TVantorBoard& screen = FContext.Screen;
         if (FSystem.FaceVisible()) {
-            const int x = FSystem.FaceRight != 0 ? FX + 256 : FX + 16;
-            screen.DrawSheet(x, FY + 16,
-                             TRect::Bounds(0, 0, TQorgSystem::kFaceSize, TQorgSystem::kFaceSize),
-                             FSystem.FaceSheet());
+            const int x = FSystem.FaceRight() != 0 ? FX + 256 : FX + 16;
+            TVantorSheet& face = FSystem.FaceSheet();
+            screen.DrawSheet(x, FY + 16, TRect::Bounds(0, 0, face.Width(), face.Height()), face);
         }
         if (FChoiceCount == 0 && FNumberDigits == 0 && FFrameCount / 20 % 2 == 0 &&
             (TypingDone() || FWaitKey) && !FNoWaitClose) {
@@ -509,7 +507,7 @@ void TQorMessageWindow::Draw() {
 
 void TQorMessageWindow::Close() {
     FGoldWindow.Close();
-    if (FSystem.Scene == 2) {
+    if (FSystem.Scene() == 2) {
         Release(); // battle lines go at once
         return;
     }

@@ -8,7 +8,21 @@
 #include <string_view>
 #include <vector>
 
-class TQorgSystem;
+// What the message window reads of the game's message settings and face, and the variable the
+// number input writes.
+class TMessageSettings {
+public:
+    virtual ~TMessageSettings() = default;
+    virtual int Scene() const = 0;
+    virtual int MessagePosition() const = 0; // 0 top, 1 middle, 2 bottom
+    virtual bool MessageAutoPosition() const = 0;
+    virtual int MessageTransparent() const = 0;
+    virtual bool FaceVisible() const = 0;
+    virtual int FaceRight() const = 0;
+    virtual TVantorSheet& FaceSheet() = 0; // the face's 48 x 48 cell
+    virtual int32_t GetVariable(int32_t id) const = 0;
+    virtual void SetVariable(int32_t id, int32_t value) = 0;
+};
 
 // System message lines (level-ups, found items, battle results) waiting to be shown page by
 // page, first in first out; an empty line ends a page.
@@ -49,7 +63,7 @@ public:
     static constexpr int kMaxLines = 4;
 
     // testPlay: holding Shift types each line at once.
-    TQorMessageWindow(TWindowContext& context, TQorgSystem& system, TMessageParty& party,
+    TQorMessageWindow(TWindowContext& context, TMessageSettings& system, TMessageParty& party,
                       bool testPlay);
 
     // Messages of events and of the field: placed by the message settings (and, on the field,
@@ -110,7 +124,7 @@ private:
     void DrawNumber();
     int TextLeft() const;
 
-    TQorgSystem& FSystem;
+    TMessageSettings& FSystem;
     TMessageParty& FParty;
     bool FTestPlay;
 

@@ -1,7 +1,7 @@
 // End to end on the bundled demo game: a headless play from the title through the village to a
 // save and back, and the real windowed build on an X server driven by real key events.
 
-#include "data/DSaveHeader.h"
+#include "game/DSaveHeader.h"
 #include "support/PlayerProgram.h"
 #include "support/TempDir.h"
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Player.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

@@ -4,14 +4,14 @@
 // writers (a database the test may fill, maps 1 and 2 of 20 x 15 tiles), the main window with
 // every run-time object and scene, and scripts run through the main interpreter on the field.
 
-#include "app/AssetLookup.h"
 #include "app/CommandLine.h"
 #include "app/GameMain.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Event.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "game/LGD_System.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempDir.h"
 

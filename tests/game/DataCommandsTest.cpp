@@ -1,7 +1,6 @@
 #include "game/DataCommands.h"
 
-#include "app/Helpers.h"
-#include "app/LGD_System.h"
+#include "base/Helpers.h"
 #include "data/Catalog.h"
 #include "game/CommandRig.h"
 #include "game/EventCommands.h"
@@ -10,6 +9,7 @@
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Player.h"
 #include "game/LGD_Scripter.h"
+#include "game/LGD_System.h"
 #include "ui/MessageWindow.h"
 
 #include <functional>

@@ -1,6 +1,6 @@
 #include "game/LGD_Event.h"
 
-#include "app/Helpers.h"
+#include "base/Helpers.h"
 #include "data/LD_Event.h"
 #include "game/ActorWorld.h"
 #include "game/GR_CharSet.h"

@@ -1,6 +1,6 @@
 #include "game/LGD_Panorama.h"
 
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 #include "gfx/PictureBuilders.h"
 #include "support/TempDir.h"
 

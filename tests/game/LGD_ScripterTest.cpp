@@ -1,9 +1,9 @@
 #include "game/LGD_Scripter.h"
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_MonGroup.h"
+#include "engine/AssetLookup.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

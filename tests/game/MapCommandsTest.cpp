@@ -1,7 +1,6 @@
 #include "game/MapCommands.h"
 
 #include "../audio/AudioTestSupport.h"
-#include "app/LGD_System.h"
 #include "audio/AudioHarmony.h"
 #include "audio/Harmony.h"
 #include "data/LD_ChipSet.h"
@@ -18,6 +17,7 @@
 #include "game/LGD_Screen.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "support/Bmp8.h"
 #include "ui/MessageWindow.h"

@@ -1,9 +1,9 @@
 #include "scenes/FieldScriptHost.h"
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "ui/GameWindows.h"
@@ -32,7 +32,7 @@ struct TPageRig {
     TQorgSystem system{database, assets, draw, audio};
     TNoNames names;
     TWindowContext context{system.SystemGraphic(), input, draw.Board(), system.WindowHost()};
-    TQorMessageWindow window{context, system, names, false};
+    TQorMessageWindow window{context, system.MessageSettings(), names, false};
     TQorMessagePool pool;
 };
 

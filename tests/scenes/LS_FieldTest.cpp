@@ -1,11 +1,10 @@
 #include "scenes/LS_Field.h"
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
 #include "game/GR_CharSet.h"
 #include "game/GR_ChipSet.h"
 #include "game/LGD_Map.h"
@@ -15,6 +14,7 @@
 #include "game/LGD_Player.h"
 #include "game/LGD_Screen.h"
 #include "game/LGD_Ship.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/Bmp8.h"
@@ -143,7 +143,8 @@ protected:
         }
         windowContext = std::make_unique<TWindowContext>(
             TWindowContext{system->SystemGraphic(), input, draw.Board(), system->WindowHost()});
-        window = std::make_unique<TQorMessageWindow>(*windowContext, *system, noParty, testPlay);
+        window = std::make_unique<TQorMessageWindow>(*windowContext, system->MessageSettings(),
+                                                     noParty, testPlay);
         scene = std::make_unique<TQorFieldScene>(TFieldContext{
             .Draw = draw,
             .Input = input,

@@ -4,13 +4,13 @@
 // painted window skin, fakes of the game around the scenes that log what they are asked, and
 // slot files written by our own writer into a temporary game folder.
 
-#include "app/AssetLookup.h"
 #include "app/GameMain.h"
-#include "app/MultiInput.h"
 #include "data/Catalog.h"
-#include "data/DSaveHeader.h"
 #include "data/LD_Battle.h"
 #include "data/LD_Vocabulary.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
+#include "game/DSaveHeader.h"
 #include "gfx/PictureBuilders.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"

@@ -1,8 +1,8 @@
-#include "data/DSaveData.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
 #include "game/CommandRig.h"
+#include "game/DSaveData.h"
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 

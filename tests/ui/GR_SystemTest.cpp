@@ -1,6 +1,6 @@
 #include "ui/GR_System.h"
 
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 #include "gfx/ImageFile.h"
 #include "support/TempDir.h"
 #include "ui/BuiltinResources.h"

@@ -1,9 +1,9 @@
 #include "ui/GameWindows.h"
 
-#include "app/AssetLookup.h"
-#include "app/MultiInput.h"
 #include "data/LD_Battle.h"
 #include "data/LD_Vocabulary.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempDir.h"

@@ -1,9 +1,9 @@
 #include "ui/MessageWindow.h"
 
-#include "app/AssetLookup.h"
-#include "app/LGD_System.h"
-#include "app/MultiInput.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
+#include "engine/MultiInput.h"
+#include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/Bmp8.h"
@@ -107,7 +107,8 @@ struct TMessageRig {
     TQorMessageWindow window;
     int32_t gold = 0;
 
-    explicit TMessageRig(bool testPlay = false) : window(context, system, party, testPlay) {
+    explicit TMessageRig(bool testPlay = false)
+        : window(context, system.MessageSettings(), party, testPlay) {
         dir.Write("System/Skin.bmp", Bmp8(160, 80, Skin()));
         std::vector<uint8_t> faces(192 * 192, 0);
         for (int y = 0; y < 48; ++y) {

@@ -2,10 +2,10 @@
 
 #include "SaveFiles.h"
 #include "data/CatalogJson.h"
-#include "data/DSaveHeader.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "data/LD_MapTree.h"
+#include "game/DSaveHeader.h"
 
 #include <algorithm>
 #include <nlohmann/json.hpp>

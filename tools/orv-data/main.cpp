@@ -1,7 +1,7 @@
 // orv-data: data files of a game as JSON and back.
 #include "DataFiles.h"
 #include "JsonPrint.h"
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 #include "data/LD_Map.h"
 
 #include <cstdio>

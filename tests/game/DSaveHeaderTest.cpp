@@ -1,4 +1,4 @@
-#include "data/DSaveHeader.h"
+#include "game/DSaveHeader.h"
 
 #include "app/GameMain.h"
 #include "scenes/SceneRig.h"

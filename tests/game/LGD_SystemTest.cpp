@@ -1,7 +1,7 @@
-#include "app/LGD_System.h"
+#include "game/LGD_System.h"
 
-#include "app/AssetLookup.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/Bmp8.h"

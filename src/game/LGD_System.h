@@ -5,6 +5,7 @@
 #include "gfx/VantorSheet.h"
 #include "ui/GR_System.h"
 #include "ui/GameWindows.h"
+#include "ui/MessageWindow.h"
 
 #include <array>
 #include <cstddef>
@@ -229,6 +230,8 @@ public:
     // What windows ask of the game, answered from this state and the database; the party's
     // gold comes from the source given here (0 without one).
     TWindowHost& WindowHost() { return FWindowHost; }
+    // What the message window reads and writes of this state.
+    TMessageSettings& MessageSettings() { return FMessageSettings; }
     void SetGoldSource(std::function<int32_t()> gold) { FGoldSource = std::move(gold); }
 
     // Fields in the order of the save file.
@@ -276,6 +279,23 @@ private:
         TQorgSystem& FOwner;
     };
 
+    class TMessageAdapter final : public TMessageSettings {
+    public:
+        explicit TMessageAdapter(TQorgSystem& owner) : FOwner(owner) {}
+        int Scene() const override { return FOwner.Scene; }
+        int MessagePosition() const override { return FOwner.MessagePosition; }
+        bool MessageAutoPosition() const override { return FOwner.MessageAutoPosition; }
+        int MessageTransparent() const override { return FOwner.MessageTransparent; }
+        bool FaceVisible() const override { return FOwner.FaceVisible(); }
+        int FaceRight() const override { return FOwner.FaceRight; }
+        TVantorSheet& FaceSheet() override { return FOwner.FaceSheet(); }
+        int32_t GetVariable(int32_t id) const override { return FOwner.GetVariable(id); }
+        void SetVariable(int32_t id, int32_t value) override { FOwner.SetVariable(id, value); }
+
+    private:
+        TQorgSystem& FOwner;
+    };
+
     template <class E> static size_t Index(E kind) { return static_cast<size_t>(kind); }
     void ReloadSystemGraphic();
     // The file of a sound, "" for "(OFF)".
@@ -299,5 +319,6 @@ private:
     TQorSystemGraphic FSystemGraphic;
     TVantorSheet FFaceSheet;
     THost FWindowHost{*this};
+    TMessageAdapter FMessageSettings{*this};
     std::function<int32_t()> FGoldSource;
 };

@@ -1,4 +1,4 @@
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 
 #include "support/TempDir.h"
 

@@ -1,4 +1,4 @@
-#include "data/DSaveData.h"
+#include "game/DSaveData.h"
 
 #include "game/CommandRig.h"
 #include "game/LGD_Party.h"

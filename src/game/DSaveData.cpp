@@ -1,6 +1,5 @@
-#include "data/DSaveData.h"
+#include "game/DSaveData.h"
 
-#include "app/LGD_System.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
 #include "game/LGD_CmnEvent.h"
@@ -14,6 +13,7 @@
 #include "game/LGD_Screen.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
+#include "game/LGD_System.h"
 #include "game/LGD_Teleport.h"
 
 #include <cerrno>

@@ -1,4 +1,4 @@
-#include "app/MultiInput.h"
+#include "engine/MultiInput.h"
 
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"

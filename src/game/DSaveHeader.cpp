@@ -1,7 +1,7 @@
-#include "data/DSaveHeader.h"
+#include "game/DSaveHeader.h"
 
-#include "app/AssetLookup.h"
-#include "app/GameMain.h"
+#include "engine/AssetLookup.h"
+#include "engine/GameGlobals.h"
 
 #include <cstdio>
 #include <filesystem>

@@ -1,6 +1,6 @@
-#include "app/AssetLookup.h"
+#include "engine/AssetLookup.h"
 
-#include "app/TextCodec.h"
+#include "base/TextCodec.h"
 
 #include <algorithm>
 #include <array>

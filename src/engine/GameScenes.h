@@ -3,9 +3,24 @@
 #include "gfx/VantorSheet.h"
 
 #include <cstdint>
+#include <nlohmann/json_fwd.hpp>
 
 class TVantorDraw;
 class TMultiInput;
+
+// The scene numbers of the system state.
+constexpr int kSceneCount = 9;
+enum TSceneNumber : uint8_t {
+    kSceneField,
+    kSceneMenu,
+    kSceneBattle,
+    kSceneShop,
+    kSceneName,
+    kSceneSaveFile,
+    kSceneTitle,
+    kSceneGameOver,
+    kSceneDebug
+};
 
 // Base of the nine scenes: the shared fades and screen transitions. Each helper blocks until it
 // is done, running its own frames.
@@ -22,6 +37,8 @@ public:
     virtual void Update() = 0;
     // The scene's whole picture onto the screen board.
     virtual void Draw() = 0;
+    // What unattended runs show of the scene in the state dump; nothing by default.
+    virtual void DumpState(nlohmann::json& out) const { (void)out; }
     // Centre of the zoom transition.
     virtual TPoint TransitionCentre() const { return {160, 120}; }
 

@@ -1,7 +1,7 @@
-#include "app/GameScenes.h"
+#include "engine/GameScenes.h"
 
-#include "app/Helpers.h"
-#include "app/MultiInput.h"
+#include "base/Helpers.h"
+#include "engine/MultiInput.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 

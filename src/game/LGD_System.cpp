@@ -1,8 +1,8 @@
-#include "app/LGD_System.h"
+#include "game/LGD_System.h"
 
-#include "app/AssetLookup.h"
 #include "audio/Harmony.h"
 #include "data/DataBaseObj.h"
+#include "engine/AssetLookup.h"
 #include "gfx/VantorDraw.h"
 
 #include <algorithm>

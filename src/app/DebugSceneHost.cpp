@@ -1,0 +1,7 @@
+#include "app/DebugSceneHost.h"
+
+#include "app/GameMain.h"
+
+void InstallDebugScene(TFormQorGameMain& game) {
+    (void)game;
+}

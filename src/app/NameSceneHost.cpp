@@ -1,0 +1,7 @@
+#include "app/NameSceneHost.h"
+
+#include "app/GameMain.h"
+
+void InstallNameScene(TFormQorGameMain& game) {
+    (void)game;
+}

@@ -1,0 +1,7 @@
+#include "app/ShopSceneHost.h"
+
+#include "app/GameMain.h"
+
+void InstallShopScene(TFormQorGameMain& game) {
+    (void)game;
+}

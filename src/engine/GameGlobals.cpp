@@ -1,0 +1,6 @@
+#include "engine/GameGlobals.h"
+
+TGameGlobals& GameGlobals() {
+    static TGameGlobals globals;
+    return globals;
+}
