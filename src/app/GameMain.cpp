@@ -5,6 +5,7 @@
 #include "app/MenuSceneHost.h"
 #include "app/NameSceneHost.h"
 #include "app/ShopSceneHost.h"
+#include "app/StateDump.h"
 #include "audio/AudioHarmony.h"
 #include "audio/Harmony.h"
 #include "base/Helpers.h"
@@ -257,82 +258,5 @@ int TFormQorGameMain::Run() {
 }
 
 void TFormQorGameMain::DumpState(const std::string& path) {
-    using nlohmann::json;
-    json state;
-    state["frames"] = FDraw.FrameTicks();
-    if (FSystem) { // absent when the start failed
-        state["scene"] = FSystem->Scene;
-        state["frame_count"] = FSystem->FrameCount;
-        json switches = json::array();
-        for (uint8_t s : FSystem->Switches()) {
-            switches.push_back(s != 0);
-        }
-        state["switches"] = switches;
-        state["variables"] = FSystem->Variables();
-        state["music"] = Cp949ToUtf8(FSystem->CurrentMusic.Name);
-    }
-    if (FObjects) {
-        const TQorgPartyInfo& party = FObjects->PartyInfo();
-        TQorgPlayer& players = FObjects->Players();
-        state["message_shown"] = FObjects->MessageWindow().IsOpen();
-        const TQorgParty& walker = FObjects->Party();
-        state["map_id"] = walker.MapId();
-        // Directions in the characters' numbering: 0 up, 1 right, 2 down, 3 left.
-        state["party"] = {{"x", walker.X()}, {"y", walker.Y()}, {"direction", walker.Direction()}};
-        state["gold"] = party.Gold();
-        json items = json::object();
-        for (int i = 0; i < party.ItemKindCount(); ++i) {
-            items[std::to_string(party.ItemAt(i))] = party.ItemCountAt(i);
-        }
-        state["items"] = items;
-        json members = json::array();
-        for (int i = 0; i < party.MemberCount(); ++i) {
-            members.push_back(party.MemberId(i));
-        }
-        state["members"] = members;
-        json actors = json::object();
-        for (int i = 0; i < players.Count(); ++i) {
-            const TQorgPlayerItem& actor = *players.ItemAt(i);
-            actors[std::to_string(actor.Id())] = {{"name", Cp949ToUtf8(actor.GetName())},
-                                                  {"level", actor.FLevel},
-                                                  {"exp", actor.FExp},
-                                                  {"hp", actor.FHp},
-                                                  {"sp", actor.FSp}};
-        }
-        state["actors"] = actors;
-        const TQorgScreen& screen = FObjects->Screen();
-        state["tone"] = {{"red", std::lround(screen.CurRed())},
-                         {"green", std::lround(screen.CurGreen())},
-                         {"blue", std::lround(screen.CurBlue())},
-                         {"gray", std::lround(screen.CurGray())}};
-        json pictures = json::object();
-        for (int slot = 1; slot <= kPictureSlots; ++slot) {
-            const TQorgPictureItem& picture = FObjects->Pictures().ItemAt(slot);
-            if (picture.HasImage()) {
-                pictures[std::to_string(slot)] = {{"name", Cp949ToUtf8(picture.Name())},
-                                                  {"x", std::lround(picture.X())},
-                                                  {"y", std::lround(picture.Y())}};
-            }
-        }
-        state["pictures"] = pictures;
-    }
-    // Each scene's own part, under the scene's name, when it has something to show.
-    static constexpr std::array<const char*, kSceneCount> kSceneNames = {
-        "field", "menu", "battle", "shop", "name", "save", "title", "game_over", "debug"};
-    json scenes = json::object();
-    for (int n = 0; n < kSceneCount; ++n) {
-        if (FScenes[n]) {
-            json part = json::object();
-            FScenes[n]->DumpState(part);
-            if (!part.empty()) {
-                scenes[kSceneNames[n]] = std::move(part);
-            }
-        }
-    }
-    state["scenes"] = std::move(scenes);
-    std::ofstream out(path, std::ios::trunc);
-    out << state.dump(2) << '\n';
-    if (!out) {
-        throw std::runtime_error("cannot write " + path);
-    }
+    WriteStateDump(path, FDraw, FSystem.get(), FObjects.get(), FScenes);
 }
