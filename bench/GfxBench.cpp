@@ -63,10 +63,12 @@ void BM_PlainCopy16(benchmark::State& state) {
 }
 BENCHMARK(BM_PlainCopy16);
 
+// range(2): of 256 pixels, how many are index 0 (half of them, scattered, is the worst case
+// for code that branches on it).
 void BM_DrawSheet(benchmark::State& state) {
     const bool transparent = state.range(0) != 0;
     const int opacity = static_cast<int>(state.range(1));
-    TVantorSheet sheet = MakeSheet(kW, kH, transparent ? 64 : 0);
+    TVantorSheet sheet = MakeSheet(kW, kH, static_cast<unsigned>(state.range(2)));
     sheet.SetTransparent(transparent);
     sheet.SetOpacity(opacity);
     TVantorBoard board(kW, kH);
@@ -78,11 +80,13 @@ void BM_DrawSheet(benchmark::State& state) {
     CountPixels(state, kW * kH);
 }
 BENCHMARK(BM_DrawSheet)
-    ->ArgNames({"transparent", "opacity"})
-    ->Args({0, 255})
-    ->Args({1, 255})
-    ->Args({0, 128})
-    ->Args({1, 128});
+    ->ArgNames({"transparent", "opacity", "zeros"})
+    ->Args({0, 255, 0})
+    ->Args({1, 255, 64})
+    ->Args({1, 255, 128})
+    ->Args({0, 128, 0})
+    ->Args({1, 128, 64})
+    ->Args({1, 128, 128});
 
 void BM_RebuildColors(benchmark::State& state) {
     TVantorSheet sheet = MakeSheet(1, 1);

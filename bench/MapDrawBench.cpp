@@ -32,7 +32,7 @@ public:
     int32_t PartyMapId() const override { return 1; }
     int PartyX() const override { return kMapSize / 2; }
     int PartyY() const override { return kMapSize / 2; }
-    void GenerateMap(TQorMap&, int, int) override {}
+    void GenerateMap(TQorMap&, const TQorChipSetGraphic&, int, int) override {}
     void MapEntered(int, int) override {}
 };
 

@@ -131,11 +131,20 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else if (name == "--dump-state") {
             line.DumpState = needValue();
         } else if (name == "--seed") {
-            const uint64_t seed = ParseCount(name, needValue());
-            if (seed > 0xFFFFFFFFu) {
-                throw EUsageError("--seed takes a 32-bit number");
+            const std::string& text = needValue();
+            if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos) {
+                line.SeedFile = text; // a recording, which names its seed
+                line.Seed.reset();
+            } else {
+                const uint64_t seed = ParseCount(name, text);
+                if (seed > 0xFFFFFFFFu) {
+                    throw EUsageError("--seed takes a 32-bit number or a recording");
+                }
+                line.Seed = static_cast<uint32_t>(seed);
+                line.SeedFile.reset();
             }
-            line.Seed = static_cast<uint32_t>(seed);
+        } else if (name == "--record") {
+            line.RecordFile = needValue();
         } else if (name == "--audio-out") {
             line.AudioOut = needValue();
         } else if (name == "--help") {
@@ -145,6 +154,9 @@ TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
         } else {
             throw EUsageError("unknown option " + name);
         }
+    }
+    if (line.RecordFile && line.InputFile) {
+        throw EUsageError("--record plays from the real devices and cannot take --input");
     }
     return line;
 }
@@ -178,7 +190,11 @@ Options:
                       Multiply Divide Decimal, keys F4 F5 F9 F10 F12
   --screenshot N:FILE after frame N, write the screen as a PNG (repeatable)
   --dump-state FILE   at exit, write the game state as JSON
-  --seed N            seed the random numbers with N
+  --seed N            seed the random numbers with N; given a recording instead
+                      of N, the seed it was made with
+  --record FILE       write the session's input to FILE in the --input format,
+                      with its seed: --headless --input FILE --seed FILE plays
+                      it back frame for frame (attach it to a bug report)
   --audio-out FILE    headless: render the sound to a WAV file
   --help              this text
   --version           the version

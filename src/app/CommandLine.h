@@ -26,6 +26,8 @@ struct TCommandLine {
     std::vector<std::pair<uint64_t, std::string>> Screenshots;
     std::optional<std::string> DumpState;
     std::optional<uint32_t> Seed;
+    std::optional<std::string> SeedFile; // --seed given a recording: its "# seed N" line
+    std::optional<std::string> RecordFile;
     std::optional<std::string> AudioOut;
     bool Help = false;
     bool Version = false;

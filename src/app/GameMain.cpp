@@ -17,7 +17,6 @@
 
 #include <cmath>
 #include <fstream>
-#include <iostream>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 #include <unistd.h>
@@ -97,7 +96,8 @@ void TFormQorGameMain::FormShow() {
                                        FObjects->EnterStartMap(fieldScene);
                                    },
                                .RefreshEvents = [this] { FObjects->Events().RefreshAll(); },
-                               .FadeIn = [&fieldScene] { fieldScene.FadeIn(3); }});
+                               .FadeIn = [&fieldScene] { fieldScene.FadeIn(3); },
+                               .TrySlot = [this](int slot) { return SlotLoads(slot); }});
     auto saveScene = std::make_unique<TQorSaveFileScene>(FDraw, *FInput, *FWindows, FAssets,
                                                          *FSceneHost, *FSceneHost);
     FObjects->AttachSaveScene(saveScene.get());
@@ -113,6 +113,28 @@ void TFormQorGameMain::FormShow() {
     InstallNameScene(*this);
     InstallDebugScene(*this);
     FShown = true;
+}
+
+bool TFormQorGameMain::SlotLoads(int slot) {
+    // A game of its own, built as FormShow builds the real one: a file that fails halfway
+    // leaves the title or the running game exactly as it was.
+    const bool testPlay = GameGlobals().TestPlayMode;
+    TQorMap mapFile;
+    TQorgSystem system(*FDataBase, FAssets, FDraw, FAudio);
+    TWindowContext windows{system.SystemGraphic(), *FInput, FDraw.Board(), system.WindowHost()};
+    // Nothing of the trial reaches the running game's messages or events; faces are found alike.
+    TQorgHooks quiet;
+    quiet.FindFaceFile = FHooks.FindFaceFile;
+    TGameObjects objects(FDraw, *FDataBase, *FMapTree, mapFile, FAssets, system, *FInput, windows,
+                         quiet, testPlay);
+    TQorFieldScene field(objects.FieldContext(FDraw, FAssets, testPlay));
+    objects.AttachField(&field);
+    try {
+        objects.Reset();
+        return objects.SaveData().LoadSlot(slot);
+    } catch (const std::exception&) {
+        return false; // damaged: the scene sounds the buzzer
+    }
 }
 
 void TFormQorGameMain::FormCloseQuery() {
@@ -167,39 +189,17 @@ void TFormQorGameMain::SetupBattleTest() {
     FBattleTest = {*troop, *formation, *condition, *terrain};
 }
 
+namespace {
+constexpr char kAssertGameMain[] = "GameMain";
+} // namespace
+
 void TFormQorGameMain::UpdateScene(int number) {
-    if (number < kSceneCount && FScenes[number]) {
-        FScenes[number]->Update();
-        return;
+    // Every scene number has its scene from the first frame on; anything else is a broken
+    // invariant, not a state of the game.
+    if (number < 0 || number >= kSceneCount || !FScenes[number]) {
+        throw std::logic_error(kAssertGameMain);
     }
-    // A scene this player does not have yet would leave the game standing still: the game goes
-    // back to the map instead, as if the scene had been left at once, and says so once. A
-    // battle cannot be undone that simply (its music and its erased screen), so it stays, but for
-    // a battle test.
-    static constexpr std::array<const char*, kSceneCount> kMissing = {
-        nullptr, "main menu", nullptr, "shop", "name input", nullptr, nullptr, nullptr, "debug"};
-    if (number == kSceneBattle && GameGlobals().BattleTestMode) {
-        // A battle test without the battle ends as its battle would.
-        std::cerr << "orv-player: the battle scene is not part of this player yet" << std::endl;
-        FSystem->Scene = kSceneTitle;
-        return;
-    }
-    if (number >= kSceneCount || !kMissing[number] || !FScenes[kSceneField]) {
-        return;
-    }
-    if (!FMissingSceneSaid[number]) {
-        FMissingSceneSaid[number] = true;
-        std::cerr << "orv-player: the " << kMissing[number]
-                  << " scene is not part of this player yet; back to the map" << std::endl;
-    }
-    if (number == kSceneShop) {
-        TShopCall& shop = FObjects->CommandWorld().Shop;
-        if (shop.Result) {
-            *shop.Result = 1; // nothing bought or sold
-            shop.Result = nullptr;
-        }
-    }
-    FSystem->Scene = kSceneField;
+    FScenes[number]->Update();
 }
 
 void TFormQorGameMain::UpdateFrame() {

@@ -42,6 +42,8 @@ public:
     void ResetGame();
     void SetupBattleTest();
     void VantorDrawMain();
+    // Whether a save slot loads, tried into a game of its own (the running one is untouched).
+    bool SlotLoads(int slot);
     // Writes the state summary of unattended runs as JSON.
     void DumpState(const std::string& path);
 
@@ -89,7 +91,6 @@ private:
     std::array<std::unique_ptr<TQorScene>, kSceneCount> FScenes;
     std::string FGameTitle;
     TSaveClock FSaveClock;
-    std::array<bool, kSceneCount> FMissingSceneSaid{};
     bool FShown = false;
     TBattleTestArgs FBattleTest;
 };

@@ -86,6 +86,14 @@ TGameObjects::~TGameObjects() = default;
 
 void TGameObjects::Reset() {
     FPool.Clear();
+    // Nothing of the game left behind may point into the frames the reset frees.
+    if (FMessageWindow.Exists()) {
+        FMessageWindow.Release();
+    }
+    FMessageWindow.SetChoiceResult(nullptr);
+    FCommandWorld.Inn = TInnQuestion{};
+    FCommandWorld.Shop.Result = nullptr;
+    FBattle.ResultSlot = nullptr;
     FSaveData->ResetAll();
 }
 

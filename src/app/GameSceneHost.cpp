@@ -59,6 +59,10 @@ bool TGameSceneHost::LoadSlot(int slot) {
     return FSaves.LoadSlot(slot);
 }
 
+bool TGameSceneHost::SlotLoads(int slot) {
+    return !FField.TrySlot || FField.TrySlot(slot);
+}
+
 bool TGameSceneHost::SaveSlot(int slot) {
     return FSaves.SaveSlot(slot);
 }

@@ -17,6 +17,8 @@ public:
         std::function<void()> NewGame;
         std::function<void()> RefreshEvents;
         std::function<void()> FadeIn;
+        // Loads the slot into a game of its own; whether that worked.
+        std::function<bool(int slot)> TrySlot;
     };
 
     TGameSceneHost(TQorgSystem& system, TQorgSaveData& saves, TField field)
@@ -36,6 +38,7 @@ public:
 
     void NewGame() override;
     bool LoadSlot(int slot) override;
+    bool SlotLoads(int slot) override;
     bool SaveSlot(int slot) override;
 
 private:

@@ -37,6 +37,36 @@ void ShowStartupError(bool headless, const char* caption, const std::string& utf
     }
 }
 
+// Beside each start-up failure: one English line on stderr saying what is missing and how to
+// fix it, whatever the box said.
+void StartupHint(const std::string& text) {
+    std::cerr << "orv-player: " << text << std::endl;
+}
+
+bool IsFile(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// The folder's own name, as a recording names the game.
+std::string FolderName(const std::string& folder) {
+    std::string name = folder;
+    while (name.size() > 1 && name.back() == '/') {
+        name.pop_back();
+    }
+    const size_t slash = name.find_last_of('/');
+    return slash == std::string::npos ? name : name.substr(slash + 1);
+}
+
+// A seed for a recording made without --seed: from the clock, as the game would take one.
+uint32_t ClockSeed() {
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<uint32_t>(
+               std::chrono::duration_cast<std::chrono::microseconds>(now).count()) *
+               2654435761u +
+           static_cast<uint32_t>(getpid());
+}
+
 bool IsDirectory(const std::string& path) {
     struct stat st {};
     return stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
@@ -97,6 +127,21 @@ int main(int argc, char** argv) {
         std::cout << kVersion << '\n';
         return 0;
     }
+    if (line.SeedFile) {
+        try {
+            line.Seed = TInputScript::Load(*line.SeedFile).Seed();
+        } catch (const std::exception& e) {
+            std::cerr << "orv-player: " << e.what() << '\n';
+            return 2;
+        }
+        if (!line.Seed) {
+            std::cerr << "orv-player: " << *line.SeedFile << " holds no \"# seed N\" line\n";
+            return 2;
+        }
+    }
+    if (line.RecordFile && !line.Seed) {
+        line.Seed = ClockSeed(); // the recording must name it
+    }
     if (line.Seed) {
         SetRandomSeed(*line.Seed);
     }
@@ -105,11 +150,30 @@ int main(int argc, char** argv) {
     if (!IsDirectory(folder)) {
         ShowStartupError(line.Headless, "orv-player",
                          "The game folder \"" + folder + "\" does not exist.");
+        if (!line.Headless) {
+            StartupHint("the game folder \"" + folder +
+                        "\" does not exist; give one with --game DIR");
+        }
         return 1;
     }
     if (char* real = realpath(folder.c_str(), nullptr)) {
         folder = real;
         std::free(real);
+    }
+    // A folder without a game is that, whatever else is missing.
+    const bool hasDataBase = IsFile(folder + "/ORV_RT.ldb");
+    const bool hasMapTree = IsFile(folder + "/ORV_RT.lmt");
+    if (!hasDataBase && !hasMapTree) {
+        const std::string what = "this does not look like a game folder: \"" + folder +
+                                 "\" holds neither ORV_RT.ldb nor ORV_RT.lmt; give the folder "
+                                 "of a game with --game DIR";
+        if (line.Headless) {
+            StartupHint(what);
+        } else {
+            ShowStartupError(false, "orv-player", what);
+            StartupHint(what);
+        }
+        return 1;
     }
     std::optional<std::string> rtp = line.RtpFolder;
     if (!rtp) {
@@ -121,7 +185,18 @@ int main(int argc, char** argv) {
     if (!assets.IsFullPackage() && assets.GetRuntimePackagePath().empty()) {
         // Exit code 1: a start that could not happen is no success.
         ShowStartupError(line.Headless, "Velmora", kMsgNoRuntimePackage);
+        StartupHint("no runtime package found: set --rtp DIR, ORV_RTP, or RuntimePackagePath in "
+                    "the settings file (" +
+                    UserSettingsFile() +
+                    ", section [ORVSTUDIO]); a complete game sets FullPackageFlag=1 in section "
+                    "[ORV_RT] of its ORV_RT.ini");
         return 1;
+    }
+    if (!hasDataBase || !hasMapTree) {
+        // The game's own load then stops with its box; this says why.
+        StartupHint("this does not look like a game folder: \"" + folder + "\" has no " +
+                    (hasDataBase ? "ORV_RT.lmt" : "ORV_RT.ldb") +
+                    "; a game folder holds both, as the editor writes them");
     }
 
     std::unique_ptr<TPlatform> platform;
@@ -163,7 +238,20 @@ int main(int argc, char** argv) {
     if (script) {
         game.Draw().SetDeviceScript(&*script);
     }
+    std::optional<TInputRecorder> recorder;
+    if (line.RecordFile) {
+        try {
+            recorder.emplace(game.Draw(), *line.RecordFile, FolderName(folder), *line.Seed);
+        } catch (const std::exception& e) {
+            std::cerr << "orv-player: " << e.what() << '\n';
+            return 1;
+        }
+        game.Draw().SetDeviceScript(&*recorder);
+    }
     const int code = game.Run();
+    if (recorder) {
+        recorder->Finish(); // complete also when the game stopped on an error
+    }
     if (line.DumpState) {
         try {
             game.DumpState(*line.DumpState);

@@ -49,11 +49,35 @@ void WriteStateDump(const std::string& path, TVantorDraw& draw, TQorgSystem* sys
         json actors = json::object();
         for (int i = 0; i < players.Count(); ++i) {
             const TQorgPlayerItem& actor = *players.ItemAt(i);
+            json equipment = json::array();
+            for (int slot = 0; slot < kEquipmentSlotCount; ++slot) {
+                equipment.push_back(actor.EquipmentAt(slot));
+            }
+            json skills = json::array();
+            for (int k = 0; k < actor.SkillCount(); ++k) {
+                skills.push_back(actor.SkillAt(k));
+            }
+            json states = json::array();
+            for (size_t k = 0; k < actor.FStateTurns.size(); ++k) {
+                if (actor.FStateTurns[k] > 0) {
+                    states.push_back(k + 1);
+                }
+            }
             actors[std::to_string(actor.Id())] = {{"name", Cp949ToUtf8(actor.GetName())},
                                                   {"level", actor.FLevel},
                                                   {"exp", actor.FExp},
                                                   {"hp", actor.FHp},
-                                                  {"sp", actor.FSp}};
+                                                  {"sp", actor.FSp},
+                                                  {"max_hp", actor.GetMaxHp()},
+                                                  {"max_sp", actor.GetMaxSp()},
+                                                  {"attack", actor.GetAttack()},
+                                                  {"defense", actor.GetDefense()},
+                                                  {"spirit", actor.GetSpirit()},
+                                                  {"agility", actor.GetAgility()},
+                                                  {"row", actor.FRow},
+                                                  {"equipment", std::move(equipment)},
+                                                  {"skills", std::move(skills)},
+                                                  {"states", std::move(states)}};
         }
         state["actors"] = actors;
         const TQorgScreen& screen = objects->Screen();

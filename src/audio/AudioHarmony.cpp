@@ -60,6 +60,7 @@ bool TAudioHarmony::OpenMidi() {
             FMidiOutFactory ? FMidiOutFactory()
                             : std::make_unique<TFluidSynthOut>(ChooseSoundFont(FSoundFont));
         FMidi = std::make_unique<TMidiPlayer>(std::move(out), FClock);
+        FMidi->SetPaused(FMusicPaused);
         FMixer.AddSource(FMidi.get());
         return true;
     } catch (const std::exception&) {
@@ -75,6 +76,7 @@ bool TAudioHarmony::OpenWave() {
     try {
         FWave = std::make_unique<TWavePlayer>(FClock);
         FWave->SetChannelCount(kSoundChannels);
+        FWave->Music().SetPaused(FMusicPaused);
         FMixer.AddSource(FWave.get());
         return true;
     } catch (const std::exception&) {
@@ -210,6 +212,28 @@ bool TAudioHarmony::SetBalance(int balance) {
         return true;
     } catch (const std::exception&) {
         return false;
+    }
+}
+
+bool TAudioHarmony::PauseMusic() {
+    FMusicPaused = true;
+    ApplyMusicPause();
+    return true;
+}
+
+bool TAudioHarmony::ResumeMusic() {
+    FMusicPaused = false;
+    ApplyMusicPause();
+    return true;
+}
+
+void TAudioHarmony::ApplyMusicPause() {
+    FMp3->SetPaused(FMusicPaused);
+    if (FWave) {
+        FWave->Music().SetPaused(FMusicPaused);
+    }
+    if (FMidi) {
+        FMidi->SetPaused(FMusicPaused);
     }
 }
 

@@ -29,6 +29,8 @@ public:
     TAudioHarmony(const TAudioHarmony&) = delete;
     TAudioHarmony& operator=(const TAudioHarmony&) = delete;
 
+    // The synthesizer for the next OpenMidi; empty: FluidSynth.
+    void SetMidiOutFactory(TMidiOutFactory factory) { FMidiOutFactory = std::move(factory); }
     // The soundfont for the next OpenMidi; empty: ORV_SOUNDFONT, else the default.
     void SetSoundFont(const std::string& path) { FSoundFont = path; }
 
@@ -44,6 +46,10 @@ public:
     bool SetVolume(int volume);
     bool SetTempo(int tempo);
     bool SetBalance(int balance);
+    // Holds the music of every kind where it is, silent (while a movie plays), and lets it go
+    // on. A music started meanwhile is held as well.
+    bool PauseMusic();
+    bool ResumeMusic();
     bool IsMusicPlaying();
     bool MusicLooped();
     // MIDI ticks while MIDI plays, else whole seconds of the wave or MP3 music, else 0.
@@ -68,6 +74,8 @@ public:
     TAudioMixer& Mixer() { return FMixer; } // for sound streamed from outside (movies)
 
 private:
+    void ApplyMusicPause();
+
     TPlatform& FPlatform;
     TMidiOutFactory FMidiOutFactory;
     std::string FSoundFont;
@@ -78,4 +86,5 @@ private:
     std::unique_ptr<TMP3Player> FMp3;
     std::array<bool, kSoundChannels> FReserved{};
     int FNextChannel = 0;
+    bool FMusicPaused = false;
 };

@@ -90,7 +90,7 @@ int TFadeState::Update(uint32_t now) {
         return Level;
     }
     // Elapsed time is capped so the product stays in range; past Time the fade is over anyway.
-    const uint32_t elapsed = std::min(now - Start, Time);
+    const uint32_t elapsed = std::min(FadeElapsed(now, Start), Time);
     const int step = MulDiv(static_cast<int>(elapsed), 100, static_cast<int>(Time));
     if (FadingIn) {
         Level = step;

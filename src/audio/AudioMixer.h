@@ -46,6 +46,14 @@ constexpr uint64_t FrequencyToStep(int frequency) {
     return (static_cast<uint64_t>(frequency) << 32) / static_cast<uint64_t>(kAudioRate);
 }
 
+// Milliseconds of a fade that started at start, at now. The rendering thread reads the clock
+// once per block while the main thread stamps fades as they come, so a fade may start after the
+// block's now: that counts as 0, not as a wrapped difference that would end the fade at once.
+constexpr uint32_t FadeElapsed(uint32_t now, uint32_t start) {
+    const auto elapsed = static_cast<int32_t>(now - start);
+    return elapsed > 0 ? static_cast<uint32_t>(elapsed) : 0;
+}
+
 // The fade of one voice, shared by the wave and MP3 players: a level 0..100 that rises or falls
 // linearly over Time milliseconds of the platform clock.
 struct TFadeState {

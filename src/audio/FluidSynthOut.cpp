@@ -4,6 +4,7 @@
 #include "platform/Platform.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -50,11 +51,68 @@ void UseOneOpenMpThread() {
     }
 }
 
+// The synthesizer runs at half the output rate, where its voices cost half as much; the
+// General MIDI set's samples carry little above a quarter of the output rate anyway. Each
+// synthesized frame becomes two output frames: itself and the half-way point of an 8-tap
+// windowed-sinc half-band filter.
+constexpr int kSynthRate = kAudioRate / 2;
+constexpr int kHalfTaps = 4;
+constexpr float kHalfBand[kHalfTaps] = {0.61887742f, -0.16601136f, 0.05976409f, -0.01263015f};
+
+class TUpsampler {
+public:
+    // Writes frames output frames, pulling synthesized frames from render as needed.
+    template <class TRender> void Produce(float* out, size_t frames, TRender render) {
+        size_t done = 0;
+        if (FHasPending && frames > 0) {
+            out[0] = FPending[0];
+            out[1] = FPending[1];
+            FHasPending = false;
+            done = 1;
+        }
+        while (done < frames) {
+            const size_t wanted = std::min<size_t>((frames - done + 1) / 2, kChunk);
+            render(FIn.data() + 2 * kHistory, wanted);
+            for (size_t j = 0; j < wanted; ++j) {
+                // The centre lies kHalfTaps frames behind the newest, so the filter's far end
+                // exists; the output is that many frames late.
+                const float* m = FIn.data() + 2 * (kHistory + j - kHalfTaps);
+                float pair[4];
+                for (int c = 0; c < 2; ++c) {
+                    float mid = 0.0f;
+                    for (int k = 0; k < kHalfTaps; ++k) {
+                        mid += kHalfBand[k] * (m[c - 2 * k] + m[c + 2 * (k + 1)]);
+                    }
+                    pair[c] = m[c];
+                    pair[2 + c] = mid;
+                }
+                const size_t take = std::min<size_t>(2, frames - done);
+                std::copy_n(pair, 2 * take, out + 2 * done);
+                done += take;
+                if (take == 1) {
+                    FPending[0] = pair[2];
+                    FPending[1] = pair[3];
+                    FHasPending = true;
+                }
+            }
+            std::copy_n(FIn.data() + 2 * wanted, 2 * kHistory, FIn.data());
+        }
+    }
+
+private:
+    static constexpr size_t kChunk = 256;
+    static constexpr size_t kHistory = 2 * kHalfTaps - 1;
+    std::array<float, 2 * (kHistory + kChunk)> FIn{};
+    float FPending[2] = {};
+    bool FHasPending = false;
+};
+
 } // namespace
 
 struct TFluidSynthOut::TImpl {
     std::unique_ptr<fluid_settings_t, TSettingsDeleter> Settings;
     std::unique_ptr<fluid_synth_t, TSynthDeleter> Synth;
+    TUpsampler Upsampler;
 };
 
 std::string ChooseSoundFont(const std::string& explicitPath) {
@@ -75,13 +133,17 @@ TFluidSynthOut::TFluidSynthOut(const std::string& soundFont) : FImpl(std::make_u
         throw EMidiError("cannot create the synthesizer settings");
     }
     fluid_settings_t* settings = FImpl->Settings.get();
-    fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(kAudioRate));
+    fluid_settings_setnum(settings, "synth.sample-rate", static_cast<double>(kSynthRate));
     // The sequencer serialises every call, so FluidSynth's own locking is not needed.
     fluid_settings_setint(settings, "synth.threadsafe-api", 0);
     fluid_settings_setnum(settings, "synth.gain", 0.5);
-    // General MIDI pieces keep many voices in their release tails; past 48 the quietest are
-    // taken over, which keeps a dense piece well inside the time the device allows.
-    fluid_settings_setint(settings, "synth.polyphony", 48);
+    // General MIDI pieces keep many voices in their release tails; past 32 (General MIDI asks
+    // for 24) the quietest are taken over, which keeps a dense piece well inside the time the
+    // device allows: the voices are most of the synthesizer's cost.
+    fluid_settings_setint(settings, "synth.polyphony", 32);
+    // Chorus is silent unless a piece asks for it (General MIDI starts every channel with no
+    // chorus), yet runs on every frame; reverb, which pieces get by default, stays.
+    fluid_settings_setint(settings, "synth.chorus.active", 0);
     FImpl->Synth.reset(new_fluid_synth(settings));
     if (!FImpl->Synth) {
         throw EMidiError("cannot create the synthesizer");
@@ -160,6 +222,8 @@ void TFluidSynthOut::Render(float* stereo, size_t frames) noexcept {
         return;
     }
     UseOneOpenMpThread();
-    fluid_synth_write_float(FImpl->Synth.get(), static_cast<int>(frames), stereo, 0, 2, stereo, 1,
-                            2);
+    fluid_synth_t* synth = FImpl->Synth.get();
+    FImpl->Upsampler.Produce(stereo, frames, [synth](float* to, size_t n) {
+        fluid_synth_write_float(synth, static_cast<int>(n), to, 0, 2, to, 1, 2);
+    });
 }

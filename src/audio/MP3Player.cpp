@@ -220,6 +220,11 @@ void TMP3Player::FadeOut(int ms) {
     FFade.Out(ms, now);
 }
 
+void TMP3Player::SetPaused(bool paused) {
+    std::lock_guard lock(FMutex);
+    FPaused = paused;
+}
+
 bool TMP3Player::Playing() const {
     std::lock_guard lock(FMutex);
     return FPlaying;
@@ -261,7 +266,7 @@ int TMP3Player::FadeLevel() const {
 
 void TMP3Player::MixInto(float* acc, size_t frames, uint32_t now) noexcept {
     std::lock_guard lock(FMutex);
-    if (!FPlaying || !FStream) {
+    if (!FPlaying || !FStream || FPaused) {
         return;
     }
     const TStereoGain target = VoiceGains(FVolume, FFade.Update(now), FBalance);

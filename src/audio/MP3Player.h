@@ -26,6 +26,8 @@ public:
     void SetTempo(int tempo);
     void FadeIn(int ms);
     void FadeOut(int ms);
+    // Paused music keeps its place, silent.
+    void SetPaused(bool paused);
 
     bool Playing() const;
     bool Looped() const;     // reached its end at least once
@@ -46,6 +48,7 @@ private:
     std::unique_ptr<TStream> FStream;
     bool FPlaying = false;
     bool FLooped = false;
+    bool FPaused = false;
     int FBalance = 50;
     int FVolume = 100;
     int FTempo = 100;

@@ -334,6 +334,11 @@ void TMidiPlayer::SetTempo(int tempo) {
     ComputeTiming();
 }
 
+void TMidiPlayer::SetPaused(bool paused) {
+    std::lock_guard lock(FMutex);
+    FPaused = paused;
+}
+
 bool TMidiPlayer::Playing() const {
     std::lock_guard lock(FMutex);
     return FPlaying;
@@ -381,7 +386,7 @@ void TMidiPlayer::UpdateFadeLevel(uint32_t now) {
     if (!FFadingIn && !FFadingOut) {
         return;
     }
-    const uint32_t elapsed = std::min(now - FFadeStart, FFadeTime);
+    const uint32_t elapsed = std::min(FadeElapsed(now, FFadeStart), FFadeTime);
     const int step = MulDiv(static_cast<int>(elapsed), 100, static_cast<int>(FFadeTime));
     if (FFadingIn) {
         FFadeLevel = FFadeStartLevel + step;
@@ -489,7 +494,7 @@ void TMidiPlayer::Tick(uint32_t now) {
     const uint64_t scaled = uint64_t{FTempoQuotient} * FTempoDivisor;
     FPosition += static_cast<uint32_t>(FRemainder / scaled);
     FRemainder %= scaled;
-    if ((FFadingIn || FFadingOut) && now - FLastVolumeTime >= 100) {
+    if ((FFadingIn || FFadingOut) && FadeElapsed(now, FLastVolumeTime) >= 100) {
         SendVolumes(now);
     }
 
@@ -528,6 +533,9 @@ void TMidiPlayer::MixInto(float* acc, size_t frames, uint32_t now) noexcept {
         while (frames > 0) {
             const uint64_t tickFrame = (FTicks + 1) * kAudioRate / 1000;
             std::lock_guard lock(FMutex);
+            if (FPaused) {
+                return;
+            }
             if (FFrames >= tickFrame) {
                 Tick(now);
                 ++FTicks;

@@ -80,6 +80,8 @@ public:
     void SetBalance(int balance);
     void SetVolume(int volume);
     void SetTempo(int tempo);
+    // A paused sequencer neither advances nor sounds; its notes go on where they stopped.
+    void SetPaused(bool paused);
 
     bool Playing() const;
     bool Looped() const;
@@ -130,6 +132,7 @@ private:
     uint32_t FElapsed = 0; // rendered milliseconds since Start
     bool FPlaying = false;
     bool FLooped = false;
+    bool FPaused = false;
     // Tick n falls at the end of rendered millisecond n, on frame (n + 1) * 44100 / 1000.
     uint64_t FFrames = 0;
     uint64_t FTicks = 0;

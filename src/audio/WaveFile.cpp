@@ -16,6 +16,10 @@ std::span<const uint8_t> FindChunk(TAudioReader& reader, std::string_view id) {
         const bool match = reader.Tag(id);
         const uint32_t length = reader.U32LE();
         const auto data = reader.Bytes(length);
+        // A chunk of odd length is followed by a pad byte, which the file's last chunk may lack.
+        if (length % 2 != 0 && reader.Left() > 0) {
+            reader.Bytes(1);
+        }
         if (match) {
             return data;
         }

@@ -131,6 +131,11 @@ void TWaveBuffer::SetTempo(int slot, int tempo) {
     });
 }
 
+void TWaveBuffer::SetPaused(bool paused) {
+    std::lock_guard lock(FPlayer.FMutex);
+    FPaused = paused;
+}
+
 bool TWaveBuffer::IsPlaying() const {
     std::lock_guard lock(FPlayer.FMutex);
     return std::any_of(FSlots.begin(), FSlots.end(), [](const TSlot& s) { return s.Playing; });
@@ -152,7 +157,7 @@ int TWaveBuffer::Frequency(int slot) const {
 }
 
 void TWaveBuffer::MixLocked(float* acc, size_t frames, uint32_t now) noexcept {
-    if (!FData) {
+    if (!FData || FPaused) {
         return;
     }
     const TWaveData& data = *FData;

@@ -33,6 +33,8 @@ public:
     void SetBalance(int slot, int balance);
     void SetVolume(int slot, int volume);
     void SetTempo(int slot, int tempo);
+    // A paused buffer keeps its voices where they are, silent.
+    void SetPaused(bool paused);
     bool IsPlaying() const;
     // Seconds played by the first playing slot; 0 when none plays.
     double Position() const;
@@ -67,6 +69,7 @@ private:
     std::string FFileName;
     int FNextSlot = 0;
     int FBaseFrequency = 0;
+    bool FPaused = false;
     std::array<TSlot, kWaveSlots> FSlots;
 };
 

@@ -746,6 +746,15 @@ std::string TCatalogReader::ReadCountedString() {
     return std::string(bytes.begin(), bytes.end());
 }
 
+size_t TCatalogReader::ReadCount(size_t minEntryBytes) {
+    const int32_t count = ReadCompressedInteger();
+    if (count < 0 ||
+        static_cast<size_t>(count) > Remaining() / std::max<size_t>(minEntryBytes, 1)) {
+        Fail();
+    }
+    return static_cast<size_t>(count);
+}
+
 void TCatalogReader::Seek(size_t position) {
     if (position > FLimit) {
         Fail();
@@ -1081,14 +1090,10 @@ void TCatalog::Assign(const TCatalog& source) {
 void TCatalog::LoadFromStream(TCatalogReader& reader) {
     Clear();
     try {
-        const int32_t count = reader.ReadCompressedInteger();
-        // A negative count reads no items. Each item takes at least two bytes (its id and the
-        // record's 00), so a larger count is a lie, refused before any reservation.
-        if (count > 0 && static_cast<size_t>(count) > reader.Remaining() / 2) {
-            reader.Fail();
-        }
-        FList.reserve(static_cast<size_t>(std::max(count, 0)));
-        for (int32_t n = 0; n < count; ++n) {
+        // Each item takes at least two bytes: its id and the record's 00.
+        const size_t count = reader.ReadCount(2);
+        FList.reserve(count);
+        for (size_t n = 0; n < count; ++n) {
             const int32_t id = reader.ReadCompressedInteger();
             LoadItem(static_cast<int>(IndexOfOrAdd(id)), reader);
         }

@@ -168,6 +168,10 @@ public:
     int32_t ReadCompressedInteger();
     std::span<const uint8_t> ReadBytes(size_t count);
     std::string ReadCountedString();
+    // The count of a list whose entries take at least `minEntryBytes` each: a count that is
+    // negative as a signed number (2^31 or more) or that the bytes left cannot hold is the read
+    // error, before anything is allocated for it.
+    size_t ReadCount(size_t minEntryBytes);
 
     size_t Position() const { return FPos; }
     void Seek(size_t position); // anywhere up to the end of the current chunk
@@ -268,11 +272,16 @@ public:
 // name used by the JSON form. Defaults are the values the writer leaves out; Clear sets them.
 class TCatalogDescriber {
 public:
-    TCatalogDescriber(std::vector<TCatalogVarData>& table, bool reading)
-        : FTable(table), FBase(table.size()), FReading(reading) {}
+    // jsonForm: the table is for the JSON form of the record rather than for its bytes.
+    TCatalogDescriber(std::vector<TCatalogVarData>& table, bool reading, bool jsonForm = false)
+        : FTable(table), FBase(table.size()), FReading(reading), FJsonForm(jsonForm) {}
 
     // True while loading; a record answers the same both ways unless its format says otherwise.
     bool Reading() const { return FReading; }
+    // True only while the record's bytes are written. A record whose writer stores less than it
+    // holds (sets cut to the database's tables) describes the stored form only then, so the
+    // JSON form keeps what was read and a write leaves the record as it was.
+    bool Storing() const { return !FReading && !FJsonForm; }
 
     void Integer(int id, const char* name, int32_t& field, int32_t def);
     // A field whose value after Clear (absent from the file) differs from the writer's default.
@@ -318,6 +327,7 @@ private:
     std::vector<TCatalogVarData>& FTable;
     size_t FBase; // this record's entries follow those of the records it is nested in
     bool FReading;
+    bool FJsonForm;
     bool FVaries = false;
 };
 

@@ -28,7 +28,7 @@ std::string FieldName(const TCatalogVarData& v) {
 
 std::vector<TCatalogVarData> TableOf(TCatalogBaseItem& record, bool reading) {
     std::vector<TCatalogVarData> table;
-    TCatalogDescriber describer(table, reading);
+    TCatalogDescriber describer(table, reading, true);
     record.Describe(describer);
     return table;
 }
@@ -275,23 +275,103 @@ json RecordToJsonImpl(TCatalogBaseItem& record) {
     return out;
 }
 
+// The JSON form without the kept bytes, at any depth: what the fields say.
+json WithoutRaw(const json& j) {
+    if (j.is_object()) {
+        json out = json::object();
+        for (const auto& [key, value] : j.items()) {
+            if (key != kKeyRaw) {
+                out[key] = WithoutRaw(value);
+            }
+        }
+        return out;
+    }
+    if (j.is_array()) {
+        json out = json::array();
+        for (const json& value : j) {
+            out.push_back(WithoutRaw(value));
+        }
+        return out;
+    }
+    return j;
+}
+
+// The first key at which two JSON forms differ, as a path ("Sound.Name", "BattlerAnimations[2]").
+std::string FirstDifference(const json& a, const json& b, const std::string& path) {
+    if (a.is_object() && b.is_object()) {
+        for (const auto& [key, value] : a.items()) {
+            const std::string at = path.empty() ? key : path + "." + key;
+            if (!b.contains(key)) {
+                return at;
+            }
+            if (std::string d = FirstDifference(value, b[key], at); !d.empty()) {
+                return d;
+            }
+        }
+        for (const auto& entry : b.items()) {
+            if (!a.contains(entry.key())) {
+                return path.empty() ? entry.key() : path + "." + entry.key();
+            }
+        }
+        return {};
+    }
+    if (a.is_array() && b.is_array() && a.size() == b.size()) {
+        for (size_t k = 0; k < a.size(); ++k) {
+            const std::string at = path + "[" + std::to_string(k) + "]";
+            if (std::string d = FirstDifference(a[k], b[k], at); !d.empty()) {
+                return d;
+            }
+        }
+        return {};
+    }
+    return a == b ? std::string() : (path.empty() ? std::string("(record)") : path);
+}
+
+void RecordFieldsFromJson(TCatalogBaseItem& record, const json& j, bool allowId);
+
+// A record kept as its bytes: they are written as they are, but only while the fields beside
+// them are still the ones the bytes hold; an edited field is never overridden by them.
+void RecordFromRawJson(TCatalogBaseItem& record, const json& j, bool allowId) {
+    const json& raw = j[kKeyRaw];
+    if (!raw.is_string()) {
+        Fail(kKeyRaw, "not a hex string");
+    }
+    std::vector<uint8_t> bytes = HexToBytes(raw.get<std::string>());
+    // Loaded as the tool loads a file, so that the fields come out as a dump gave them.
+    TCatalogReader reader(bytes, kKeyRaw, true);
+    record.LoadFromStream(reader);
+    if (!reader.AtEnd()) {
+        Fail(kKeyRaw, "bytes after the record");
+    }
+    const json held = WithoutRaw(RecordToJsonImpl(record));
+    json given = WithoutRaw(j);
+    if (allowId) {
+        given.erase(kKeyId);
+    }
+    if (given.size() > 0 && given != held) {
+        const std::string field = FirstDifference(given, held, "");
+        throw std::runtime_error("JSON field \"" + field +
+                                 "\": edited, but the record is kept as its bytes (\"__raw\"), "
+                                 "which would override the edit; remove \"__raw\" to build the "
+                                 "record from its fields");
+    }
+    // Kept whatever the writer would make of the fields now: whether it gives the bytes back
+    // can depend on the file around the record (sets cut to the database's tables).
+    record.SetRawBytes(std::move(bytes));
+}
+
 void RecordFromJsonImpl(TCatalogBaseItem& record, const json& j, bool allowId) {
     if (!j.is_object()) {
         throw std::runtime_error("JSON record: not an object");
     }
-    if (const auto raw = j.find(kKeyRaw); raw != j.end()) {
-        if (!raw->is_string()) {
-            Fail(kKeyRaw, "not a hex string");
-        }
-        // The bytes are the record; loading them checks them and fills the fields.
-        const auto bytes = HexToBytes(raw->get<std::string>());
-        TCatalogReader reader(bytes, kKeyRaw, true);
-        record.LoadFromStream(reader);
-        if (!reader.AtEnd()) {
-            Fail(kKeyRaw, "bytes after the record");
-        }
+    if (j.contains(kKeyRaw)) {
+        RecordFromRawJson(record, j, allowId);
         return;
     }
+    RecordFieldsFromJson(record, j, allowId);
+}
+
+void RecordFieldsFromJson(TCatalogBaseItem& record, const json& j, bool allowId) {
     record.Clear();
     std::vector<TCatalogVarData> table = TableOf(record, true);
     size_t used = 0;
@@ -326,6 +406,10 @@ void RecordFromJsonImpl(TCatalogBaseItem& record, const json& j, bool allowId) {
 }
 
 } // namespace
+
+std::string JsonFirstDifference(const json& a, const json& b) {
+    return FirstDifference(a, b, "");
+}
 
 std::string BytesToHex(std::span<const uint8_t> bytes) {
     static constexpr char kDigits[] = "0123456789abcdef";

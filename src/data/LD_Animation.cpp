@@ -332,14 +332,10 @@ void TQorAnimationCell::Assign(const TQorAnimationCell& source) {
 void TQorAnimationCell::LoadFromStream(TCatalogReader& reader) {
     Clear();
     try {
-        const int32_t count = reader.ReadCompressedInteger();
-        // A negative count reads no cells. Each cell takes at least two bytes (its id and the
-        // record's 00), so a larger count is a lie, refused before any reservation.
-        if (count > 0 && static_cast<size_t>(count) > reader.Remaining() / 2) {
-            reader.Fail();
-        }
-        FItems.reserve(static_cast<size_t>(std::max(count, 0)));
-        for (int32_t n = 0; n < count; ++n) {
+        // Each cell takes at least two bytes: its id and the record's 00.
+        const size_t count = reader.ReadCount(2);
+        FItems.reserve(count);
+        for (size_t n = 0; n < count; ++n) {
             const int32_t id = reader.ReadCompressedInteger();
             FItems[IndexOfOrAdd(id)].LoadFromStream(reader);
         }
@@ -506,18 +502,15 @@ void TQorAnimationItem::SaveCached(TCatalogWriter& writer) {
 
 void TQorAnimation::LoadFromStream(TCatalogReader& reader) {
     try {
-        const int32_t count = reader.ReadCompressedInteger();
-        // Each item takes at least two bytes (its id and the record's 00).
-        if (count > 0 && static_cast<size_t>(count) > reader.Remaining() / 2) {
-            reader.Fail();
-        }
-        const int keep = std::max(count, 0);
+        // Each item takes at least two bytes: its id and the record's 00.
+        const size_t count = reader.ReadCount(2);
+        const int keep = static_cast<int>(count);
         while (Count() > keep) {
             Remove(ItemAt(Count() - 1)->Id());
         }
         std::vector<int32_t> loaded;
-        loaded.reserve(static_cast<size_t>(keep));
-        for (int32_t n = 0; n < count; ++n) {
+        loaded.reserve(count);
+        for (size_t n = 0; n < count; ++n) {
             const int32_t id = reader.ReadCompressedInteger();
             FindOrAdd(id).LoadCached(reader);
             loaded.push_back(id);

@@ -53,10 +53,8 @@ void TQorItemItem::Describe(TCatalogDescriber& d) {
     d.Boolean(58, "SwitchInBattle", SwitchInBattle, false);
     d.Integer(61, "ActorSetCount", ActorSetCount, 0);
     d.Dynamic(62, "ActorSet", ActorSet);
-    d.Integer(63, "StateSetCount", StateSetCount, 0);
-    d.Dynamic(64, "StateSet", StateSet);
-    d.Integer(65, "AttribSetCount", AttribSetCount, 0);
-    d.Dynamic(66, "AttribSet", AttribSet);
+    DescribeSet(d, 63, "StateSetCount", StateSetCount, "StateSet", StateSet, FStoredStates);
+    DescribeSet(d, 65, "AttribSetCount", AttribSetCount, "AttribSet", AttribSet, FStoredAttribs);
     d.Integer(67, "StateChance", StateChance, 0);
     d.Integer(68, "StateOnWearer", StateOnWearer, 0);
     d.Integer(69, "Reserved45", Reserved45, -1);
@@ -76,8 +74,8 @@ void TQorItemItem::Clear() {
 void TQorItemItem::BeforeSave() {
     // Actor and class sets default to "allowed" beyond their end and are written as they are.
     const TQorSetLimits& limits = CurrentSetLimits();
-    TrimSet(StateSet, StateSetCount, 0, limits.States);
-    TrimSet(AttribSet, AttribSetCount, 0, limits.Attribs);
+    FStoredStates.Store(StateSet, StateSetCount, 0, limits.States);
+    FStoredAttribs.Store(AttribSet, AttribSetCount, 0, limits.Attribs);
 }
 
 bool TQorItemItem::ActorAllowed(int32_t actorId) const {

@@ -84,6 +84,9 @@ public:
     std::vector<uint8_t> ClassSet;
     int32_t MissileKind = 0;
     int32_t MissileTarget = 0;
+
+private:
+    TQorStoredSet FStoredStates, FStoredAttribs;
 };
 
 class TQorItem : public TCatalogOf<TQorItemItem> {

@@ -66,10 +66,9 @@ void TQorJobItem::Describe(TCatalogDescriber& d) {
     d.Integer(43, "ExpCorrection", ExpCorrection, 0);
     d.Integer(62, "BattlerAnimationId", BattlerAnimationId, 1);
     d.Catalog(63, "Skills", Skills);
-    d.Integer(71, "StateRankCount", StateRankCount, 0);
-    d.Dynamic(72, "StateRanks", StateRanks);
-    d.Integer(73, "AttribRankCount", AttribRankCount, 0);
-    d.Dynamic(74, "AttribRanks", AttribRanks);
+    DescribeSet(d, 71, "StateRankCount", StateRankCount, "StateRanks", StateRanks, FStoredStates);
+    DescribeSet(d, 73, "AttribRankCount", AttribRankCount, "AttribRanks", AttribRanks,
+                FStoredAttribs);
     d.Fixed(80, "BattleCommands", FBattleCommandBytes);
 }
 
@@ -89,8 +88,8 @@ void TQorJobItem::AfterLoad() {
 void TQorJobItem::BeforeSave() {
     EncodeBattleCommands(BattleCommands, FBattleCommandBytes);
     const TQorSetLimits& limits = CurrentSetLimits();
-    TrimSet(StateRanks, StateRankCount, kDefaultRank, limits.States);
-    TrimSet(AttribRanks, AttribRankCount, kDefaultRank, limits.Attribs);
+    FStoredStates.Store(StateRanks, StateRankCount, kDefaultRank, limits.States);
+    FStoredAttribs.Store(AttribRanks, AttribRankCount, kDefaultRank, limits.Attribs);
 }
 
 uint8_t TQorJobItem::StateRank(int32_t stateId) const {

@@ -82,6 +82,7 @@ public:
 
 private:
     TQorBattleCommandBytes FBattleCommandBytes{}; // the stored form of BattleCommands
+    TQorStoredSet FStoredStates, FStoredAttribs;
 };
 
 class TQorJob : public TCatalogOf<TQorJobItem> {

@@ -32,11 +32,40 @@ protected:
     virtual std::string_view Signature() const = 0;
 };
 
+class TQorMapTree;
+
+// What the random map generator reads of its map besides the mode and the tiles.
+struct TMapGeneratorSettings {
+    int32_t MapId = 0;       // vehicles that start on this map keep their cells
+    int32_t Generator30 = 0; // above 0: passages widened, the maze denser
+    int32_t Generator31 = 4; // room width setting (rooms mode)
+    int32_t Generator32 = 2; // room height setting (rooms mode)
+    // 0 no floor on the outer ring, 1 two wall rows (and the open area one row lower),
+    // 2 and 3 the floor variants (the caller passes T3 for a variant that is off),
+    // 4 and 5 decorations 2 and 3.
+    std::array<bool, 6> Flags{};
+};
+
+// The generator's modes (GeneratorMode); any other value cuts no passages.
+inline constexpr int kGenerateTunnels = 0;
+inline constexpr int kGenerateRooms = 1;
+inline constexpr int kGenerateMaze = 2;
+inline constexpr int kGenerateOpen = 3;
+
+// The generator keeps the stored tiles of a layer it cannot work on: its random points need
+// 3 x 4 cells, and its working grids are bounded so a file claiming a huge generated map costs
+// nothing.
+inline constexpr int kGeneratorMinWidth = 3;
+inline constexpr int kGeneratorMinHeight = 4;
+inline constexpr int64_t kGeneratorMaxCells = int64_t{2048} * 2048;
+
 // One tile layer. Width x Height 16-bit tile ids, row by row from the top left. Cells that no
 // loaded data covers hold DefaultTile; such a layer stores no array until a tile is set, so a
 // file that claims a huge size without its tiles costs nothing.
 class TQorMapLayer {
 public:
+    static constexpr int kAutoTileKinds = 18; // water, animated and autotile kinds 0..17
+
     explicit TQorMapLayer(uint16_t defaultTile) : FDefaultTile(defaultTile) { Reset(); }
 
     int Width() const { return FWidth; }
@@ -57,11 +86,44 @@ public:
     // Takes the tiles of a W x H layer; other counts leave every cell DefaultTile.
     void Assign(int width, int height, std::vector<uint16_t> tiles);
 
+    // The auto-tiling pen. Writes the kind of tile (a tile number) into (x, y) with the
+    // autotile or water pattern its neighbours ask for: a neighbour of another kind sets an
+    // edge bit, unless it continues this kind (LinkedAutoTiles) or both are water or animated
+    // tiles. Bits outside mask keep the cell's present pattern. Wraps on looping axes; a cell
+    // still outside is left alone.
+    void AutoTileCell(int x, int y, int tile, int mask);
+    // AutoTileCell of PenTile at (x, y) with every bit, then the edges of the eight neighbours
+    // that face it.
+    void PaintTile(int x, int y);
+
+    // Replaces the whole layer with a random layout (Random, so a seed repeats it). tiles are
+    // T0..T17: the lower layer (isUpper false) uses T0 fill, T1 and T2 walls, T3 floor, T4 and
+    // T5 floor variants; the upper layer uses the decorations T6..T17 (open mode only). The
+    // cells of the events, of start (none when startX < 0) and of the vehicles that start on
+    // settings.MapId always become floor and are joined to the passages, those on the map's
+    // edge through the cell next to them. A layer smaller than kGeneratorMinWidth x
+    // kGeneratorMinHeight or larger than kGeneratorMaxCells is kept.
+    void Generate(bool isUpper, int mode, int startX, int startY, const TQorEvent& events,
+                  const TQorMapTree& mapTree, const std::array<uint16_t, 18>& tiles,
+                  const TMapGeneratorSettings& settings);
+
     bool LoopX = false;
     bool LoopY = false;
+    uint16_t PenTile = 0; // what PaintTile writes
+    // Per kind 0..17, the autotile kind (6..17) that continues it, or -1 (the chipset's).
+    std::array<int, kAutoTileKinds> LinkedAutoTiles = MakeNoLinks();
 
 private:
+    static constexpr std::array<int, kAutoTileKinds> MakeNoLinks() {
+        std::array<int, kAutoTileKinds> links{};
+        links.fill(-1);
+        return links;
+    }
     size_t CellCount() const { return static_cast<size_t>(FWidth) * static_cast<size_t>(FHeight); }
+    // Brings (x, y) into the layer on looping axes; false for a cell still outside.
+    bool Wrap(int& x, int& y) const;
+    // The tiles around (x, y) in the pen's neighbour order, -1 for cells outside.
+    std::array<int, 8> NeighbourTiles(int x, int y) const;
 
     int FWidth = 0;
     int FHeight = 0;

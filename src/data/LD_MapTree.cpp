@@ -230,13 +230,9 @@ void TQorMapTree::ReadFile(TCatalogReader& reader) {
         }
         LoadFromStream(reader);
         TreeOrder.clear();
-        const int32_t count = reader.ReadCompressedInteger();
-        // Each id takes at least one byte; a negative count, like a list's, holds nothing.
-        if (count > 0 && static_cast<size_t>(count) > reader.Remaining()) {
-            reader.Fail();
-        }
-        TreeOrder.reserve(static_cast<size_t>(std::max(count, 0)));
-        for (int32_t n = 0; n < count; ++n) {
+        const size_t count = reader.ReadCount(1); // each id takes at least one byte
+        TreeOrder.reserve(count);
+        for (size_t n = 0; n < count; ++n) {
             const int32_t id = reader.ReadCompressedInteger();
             ItemById(id);
             TreeOrder.push_back(id);

@@ -41,10 +41,9 @@ void TQorPlayerItem::Describe(TCatalogDescriber& d) {
     d.Integer(64, "Reserved40", Reserved40, 0);
     d.Boolean(66, "RenameSkillCommand", RenameSkillCommand, false);
     d.String(67, "SkillCommandName", SkillCommandName, true);
-    d.Integer(71, "StateRankCount", StateRankCount, 0);
-    d.Dynamic(72, "StateRanks", StateRanks);
-    d.Integer(73, "AttribRankCount", AttribRankCount, 0);
-    d.Dynamic(74, "AttribRanks", AttribRanks);
+    DescribeSet(d, 71, "StateRankCount", StateRankCount, "StateRanks", StateRanks, FStoredStates);
+    DescribeSet(d, 73, "AttribRankCount", AttribRankCount, "AttribRanks", AttribRanks,
+                FStoredAttribs);
     d.Fixed(80, "BattleCommands", FBattleCommandBytes);
 }
 
@@ -63,8 +62,8 @@ void TQorPlayerItem::AfterLoad() {
 void TQorPlayerItem::BeforeSave() {
     EncodeBattleCommands(BattleCommands, FBattleCommandBytes);
     const TQorSetLimits& limits = CurrentSetLimits();
-    TrimSet(StateRanks, StateRankCount, kDefaultRank, limits.States);
-    TrimSet(AttribRanks, AttribRankCount, kDefaultRank, limits.Attribs);
+    FStoredStates.Store(StateRanks, StateRankCount, kDefaultRank, limits.States);
+    FStoredAttribs.Store(AttribRanks, AttribRankCount, kDefaultRank, limits.Attribs);
 }
 
 int32_t TQorPlayerItem::InitialEquipmentAt(int slot) const {

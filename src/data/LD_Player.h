@@ -70,6 +70,7 @@ public:
 
 private:
     TQorBattleCommandBytes FBattleCommandBytes{}; // the stored form of BattleCommands
+    TQorStoredSet FStoredStates, FStoredAttribs;
 };
 
 class TQorPlayer : public TCatalogOf<TQorPlayerItem> {

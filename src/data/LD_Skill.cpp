@@ -29,6 +29,24 @@ void TrimSet(std::vector<uint8_t>& set, int32_t& count, uint8_t blank, int limit
     count = static_cast<int32_t>(n);
 }
 
+void TQorStoredSet::Store(const std::vector<uint8_t>& set, int32_t count, uint8_t blank,
+                          int limit) {
+    Bytes = set;
+    Count = count;
+    TrimSet(Bytes, Count, blank, limit);
+}
+
+void DescribeSet(TCatalogDescriber& d, int countId, const char* countName, int32_t& count,
+                 const char* setName, std::vector<uint8_t>& set, TQorStoredSet& stored) {
+    if (d.Storing()) {
+        d.Integer(countId, countName, stored.Count, 0);
+        d.Dynamic(countId + 1, setName, stored.Bytes);
+    } else {
+        d.Integer(countId, countName, count, 0);
+        d.Dynamic(countId + 1, setName, set);
+    }
+}
+
 const TQorSetLimits& CurrentSetLimits() {
     return tSetLimits;
 }
@@ -76,10 +94,8 @@ void TQorSkillItem::Describe(TCatalogDescriber& d) {
     d.Boolean(37, "Absorb", Absorb, false);
     d.Boolean(38, "IgnoreDefense", IgnoreDefense, false);
     d.Boolean(39, "Reserved27", Reserved27, false);
-    d.Integer(41, "StateSetCount", StateSetCount, 0);
-    d.Dynamic(42, "StateSet", StateSet);
-    d.Integer(43, "AttribSetCount", AttribSetCount, 0);
-    d.Dynamic(44, "AttribSet", AttribSet);
+    DescribeSet(d, 41, "StateSetCount", StateSetCount, "StateSet", StateSet, FStoredStates);
+    DescribeSet(d, 43, "AttribSetCount", AttribSetCount, "AttribSet", AttribSet, FStoredAttribs);
     d.Boolean(45, "AttribDefense", AttribDefense, false);
     d.Integer(49, "Reserved31", Reserved31, -1);
     d.Catalog(50, "BattlerAnimations", BattlerAnimations);
@@ -92,8 +108,8 @@ void TQorSkillItem::Clear() {
 
 void TQorSkillItem::BeforeSave() {
     const TQorSetLimits& limits = CurrentSetLimits();
-    TrimSet(StateSet, StateSetCount, 0, limits.States);
-    TrimSet(AttribSet, AttribSetCount, 0, limits.Attribs);
+    FStoredStates.Store(StateSet, StateSetCount, 0, limits.States);
+    FStoredAttribs.Store(AttribSet, AttribSetCount, 0, limits.Attribs);
 }
 
 bool TQorSkillItem::HasState(int32_t stateId) const {

@@ -16,6 +16,18 @@ uint8_t SetByteAt(const std::vector<uint8_t>& set, int32_t count, int64_t index,
 // negative, then makes the count match. Reads see no difference: what is cut is read as blank.
 void TrimSet(std::vector<uint8_t>& set, int32_t& count, uint8_t blank, int limit);
 
+// A set as a write stores it: cut by TrimSet, while the record keeps the set it holds.
+struct TQorStoredSet {
+    int32_t Count = 0;
+    std::vector<uint8_t> Bytes;
+
+    void Store(const std::vector<uint8_t>& set, int32_t count, uint8_t blank, int limit);
+};
+// The count chunk and the byte chunk of a set: the held set, or the stored copy while the
+// record's bytes are written (TCatalogDescriber::Storing).
+void DescribeSet(TCatalogDescriber& d, int countId, const char* countName, int32_t& count,
+                 const char* setName, std::vector<uint8_t>& set, TQorStoredSet& stored);
+
 // How many states and attributes the database being written has: the sets are cut to them.
 // Negative: not known (a table written on its own), no cut.
 struct TQorSetLimits {
@@ -91,6 +103,9 @@ public:
     bool AttribDefense = false;
     int32_t Reserved31 = -1;
     TQorCBAData BattlerAnimations; // keyed by actor id
+
+private:
+    TQorStoredSet FStoredStates, FStoredAttribs;
 };
 
 class TQorSkill : public TCatalogOf<TQorSkillItem> {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <climits>
 #include <cstdlib>
 #include <dirent.h>
 #include <fstream>
@@ -185,6 +187,37 @@ std::string IncludeTrailingDelimiter(std::string path) {
     return path;
 }
 
+std::optional<int32_t> ParseIniInteger(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '-' || text.front() == '+')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    int base = 10;
+    if (text.starts_with('$')) {
+        base = 16;
+        text.remove_prefix(1);
+    } else if (text.starts_with("0x") || text.starts_with("0X")) {
+        base = 16;
+        text.remove_prefix(2);
+    }
+    // Unsigned parsing takes no second sign, so "--1" and "+-1" are refused.
+    uint32_t magnitude = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, magnitude, base);
+    if (text.empty() || error != std::errc{} || stop != end) {
+        return std::nullopt;
+    }
+    if (base == 16 && !negative) {
+        return static_cast<int32_t>(magnitude);
+    }
+    const int64_t value = negative ? -int64_t{magnitude} : int64_t{magnitude};
+    if (value < INT32_MIN || value > INT32_MAX) {
+        return std::nullopt;
+    }
+    return static_cast<int32_t>(value);
+}
+
 bool IsRiffFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     char magic[4] = {};
@@ -197,7 +230,8 @@ TAssetLookup::TAssetLookup(std::string gameFolder, std::optional<std::string> rt
 
 bool TAssetLookup::IsFullPackage() const {
     const auto flag = ReadIniValue(FExeFolder + "ORV_RT.ini", "ORV_RT", "FullPackageFlag");
-    return flag && std::strtol(flag->c_str(), nullptr, 10) != 0;
+    // A value that is no integer reads as the default, false.
+    return flag && ParseIniInteger(*flag).value_or(0) != 0;
 }
 
 std::string TAssetLookup::GetRuntimePackagePath() {

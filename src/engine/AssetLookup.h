@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
@@ -16,6 +17,10 @@ std::span<const char* const> MovieExtensions();
 // Reads one key of an ini file; nullopt when the file, section or key is missing.
 std::optional<std::string> ReadIniValue(const std::string& path, std::string_view section,
                                         std::string_view key);
+// An integer value of an ini file: decimal, or hexadecimal after "$" or "0x", with an optional
+// sign; the whole text must be the number ("1abc" is none). Hexadecimal takes all 32 bits
+// ("$FFFFFFFF" is -1). nullopt when the text is no such number or out of range.
+std::optional<int32_t> ParseIniInteger(std::string_view text);
 // Writes one key, keeping the rest of the file's keys (comments are not kept).
 void WriteIniValue(const std::string& path, std::string_view section, std::string_view key,
                    std::string_view value);

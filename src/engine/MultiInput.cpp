@@ -21,7 +21,8 @@ TMultiInput::TKeyMap MakeDefaultKeyMap() {
     set(TButton::Left, {TKey::Left, TKey::Kp4, TKey::H});
     set(TButton::Right, {TKey::Right, TKey::Kp6, TKey::L});
     set(TButton::Up, {TKey::Up, TKey::Kp8, TKey::K});
-    set(TButton::Decision, {TKey::Space, TKey::Enter, TKey::Z});
+    // The numeric pad's Enter is the same key code as the main one where these games come from.
+    set(TButton::Decision, {TKey::Space, TKey::Enter, TKey::Z, TKey::KpEnter});
     set(TButton::Cancel,
         {TKey::Escape, TKey::Kp0, TKey::Insert, TKey::X, TKey::C, TKey::V, TKey::B, TKey::N});
     for (int n = 0; n < 10; ++n) {
@@ -35,6 +36,18 @@ TMultiInput::TKeyMap MakeDefaultKeyMap() {
     set(TButton::Divide, {TKey::KpDivide});
     set(TButton::Decimal, {TKey::KpDecimal});
     return map;
+}
+
+// Pad buttons as logical buttons; bit n is button n + 1.
+TButtons PadButtonRoles(uint32_t padButtons) {
+    TButtons s = 0;
+    if (padButtons & 0b101)
+        s |= ButtonBit(TButton::Decision); // buttons 1 and 3
+    if (padButtons & 0b010)
+        s |= ButtonBit(TButton::Cancel); // button 2
+    if (padButtons & 0b111000)
+        s |= ButtonBit(TButton::ShiftKey); // buttons 4 to 6
+    return s;
 }
 
 } // namespace
@@ -77,12 +90,7 @@ TButtons TMultiInput::ButtonsOf(const TDeviceState& state) const {
             s |= ButtonBit(TButton::Up);
         if (state.PadY > kPadMargin)
             s |= ButtonBit(TButton::Down);
-        if (state.PadButtons & 0b101)
-            s |= ButtonBit(TButton::Decision); // buttons 1 and 3
-        if (state.PadButtons & 0b010)
-            s |= ButtonBit(TButton::Cancel); // button 2
-        if (state.PadButtons & 0b111000)
-            s |= ButtonBit(TButton::ShiftKey); // buttons 4 to 6
+        s |= PadButtonRoles(state.PadButtons);
     }
     if (state.MouseLeft)
         s |= ButtonBit(TButton::MouseLeft);
@@ -95,12 +103,25 @@ void TMultiInput::Poll() {
     const TDeviceState state = FDraw.TakeDevices();
     if (!FDraw.IsActive()) {
         FHeld = FHeldNow = FPressed = FRepeat = 0;
+        FPrevKeys.reset();
+        FPrevPad = 0;
         return;
     }
     const TButtons prev = FHeld;
     FHeld = ButtonsOf(state);
-    // A key that went down since the last poll counts even when it is up again already.
-    FPressed = (FHeld & ~prev) | KeyButtons(state, state.PressedSince);
+    // A key or pad button that went down since the last poll counts even when it is up again
+    // already, but not as a second key of a button that stayed held (Enter while Z is held).
+    // A key held at the last poll and now, and not pressed since, was held all the while.
+    TButtons downs = KeyButtons(state, state.PressedSince);
+    const TKeySet stayedKeys = FPrevKeys & state.Held & ~state.PressedSince;
+    TButtons stayed = KeyButtons(state, stayedKeys);
+    if (state.PadAvailable) {
+        downs |= PadButtonRoles(state.PadPressedSince);
+        stayed |= PadButtonRoles(FPrevPad & state.PadButtons & ~state.PadPressedSince);
+    }
+    FPressed = (FHeld & ~prev) | (downs & ~stayed);
+    FPrevKeys = state.Held;
+    FPrevPad = state.PadAvailable ? state.PadButtons : 0;
     FHeldNow = FHeld;
 
     if (FPressed != 0) {

@@ -75,6 +75,8 @@ private:
     TVantorDraw& FDraw;
     const TKeyMap& FKeyMap;
     TButtons FHeld = 0;
+    TKeySet FPrevKeys;     // keys held at the last poll
+    uint32_t FPrevPad = 0; // pad buttons held at the last poll
     TButtons FHeldNow = 0, FPressed = 0, FRepeat = 0;
     int FRepeatButton = 0;
     int FRepeatCount = 0;

@@ -20,6 +20,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <stdexcept>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
 
@@ -105,9 +106,15 @@ double SaveTimestamp(int year, int month, int day, int hour, int minute, int sec
 
 bool ReplaceFileContents(const std::string& path, std::span<const uint8_t> bytes) {
     const std::string temp = path + ".tmp";
-    // Not through a link someone left under the temporary name.
+    // A temporary left by a write that was cut short (or a link planted in its place) is
+    // removed, never followed; a folder of that name stays and makes the write fail below.
+    struct stat info {};
+    if (::lstat(temp.c_str(), &info) == 0 && (S_ISREG(info.st_mode) || S_ISLNK(info.st_mode))) {
+        ::unlink(temp.c_str());
+    }
+    // O_EXCL: should anything appear under the name meanwhile, the write fails instead.
     TFileHandle file(
-        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0666));
+        ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666));
     if (file.Fd() < 0) {
         return false;
     }
@@ -192,7 +199,7 @@ std::string TQorgSaveData::SlotFileName(int slot) const {
 }
 
 bool TQorgSaveData::LoadSlot(int slot) {
-    return LoadFile(SlotFileName(slot));
+    return LoadFile(::SlotFileToRead(FGlobals, slot));
 }
 
 bool TQorgSaveData::LoadFile(const std::string& path) {
@@ -253,14 +260,17 @@ void TQorgSaveData::LoadSection(int32_t id, TCatalogReader& reader) {
         FObjects.Party.AfterSaveLoaded();
         break;
     case kSaveSectionBoat:
-        FObjects.Boat.LoadFromStream(reader); // each vehicle takes its current graphic
-        break;
     case kSaveSectionShip:
-        FObjects.Ship.LoadFromStream(reader);
+    case kSaveSectionAirship: {
+        TQorgShip& vehicle = id == kSaveSectionBoat   ? FObjects.Boat
+                             : id == kSaveSectionShip ? FObjects.Ship
+                                                      : FObjects.Airship;
+        vehicle.LoadFromStream(reader); // each vehicle takes its current graphic
+        if (vehicle.MapId() == FObjects.Party.MapId()) {
+            vehicle.KeepOnMap();
+        }
         break;
-    case kSaveSectionAirship:
-        FObjects.Airship.LoadFromStream(reader);
-        break;
+    }
     case kSaveSectionActors:
         FObjects.Players.LoadFromStream(reader);
         FObjects.Players.AddMissing(); // actors added to the database since the save
@@ -296,6 +306,9 @@ void TQorgSaveData::LoadMap(TCatalogReader& reader) {
     TQorgMap& map = FObjects.Map;
     if (MapCountersMatch()) {
         map.LoadFromStream(reader); // the stored events replace those of the fresh entry
+        for (int i = 0; i < FObjects.Events.Count(); ++i) {
+            FObjects.Events.ItemAt(i).KeepOnMap();
+        }
         return;
     }
     // The map was edited since the save: the events of the fresh entry stay, and the stored ones
@@ -325,8 +338,8 @@ void TQorgSaveData::LoadCommonEvents(TCatalogReader& reader) {
             // The items as stored, every interpreter idle: their frames may point into scripts
             // of a map that has changed since.
             list.Clear();
-            const int32_t count = reader.ReadCompressedInteger();
-            for (int32_t n = 0; n < count; ++n) {
+            const size_t count = reader.ReadCount(2);
+            for (size_t n = 0; n < count; ++n) {
                 list.FindOrAdd(reader.ReadCompressedInteger());
                 SkipRecord(reader);
             }
@@ -344,7 +357,7 @@ bool TQorgSaveData::DataBaseCountersMatch() const {
 }
 
 bool TQorgSaveData::ReadHeader(int slot) {
-    return ReadHeaderFile(SlotFileName(slot));
+    return ReadHeaderFile(::SlotFileToRead(FGlobals, slot));
 }
 
 bool TQorgSaveData::ReadHeaderFile(const std::string& path) {

@@ -55,18 +55,43 @@ int32_t TQorgSaveHeader::FaceIndexAt(int slot) const {
     }
 }
 
+namespace {
+
+std::string SlotBaseName(int slot) {
+    char name[32];
+    std::snprintf(name, sizeof(name), "Save%.2d.lsd", slot);
+    return name;
+}
+
+} // namespace
+
 std::string SlotFileName(const TGameGlobals& globals, int slot) {
     const std::string folder =
         IncludeTrailingDelimiter(globals.ExeReadOnly ? globals.SaveFolder : globals.ExeFolder);
     std::error_code ignored;
     std::filesystem::create_directories(folder, ignored);
-    char name[32];
-    std::snprintf(name, sizeof(name), "Save%.2d.lsd", slot);
-    return folder + name;
+    return folder + SlotBaseName(slot);
 }
 
 std::string SlotFileName(int slot) {
     return SlotFileName(GameGlobals(), slot);
+}
+
+std::string SlotFileToRead(const TGameGlobals& globals, int slot) {
+    std::string path = SlotFileName(globals, slot);
+    if (!globals.ExeReadOnly) {
+        return path;
+    }
+    std::error_code ignored;
+    if (std::filesystem::exists(path, ignored)) {
+        return path; // the player's own copy wins over the one shipped with the game
+    }
+    std::string shipped = IncludeTrailingDelimiter(globals.ExeFolder) + SlotBaseName(slot);
+    return std::filesystem::exists(shipped, ignored) ? shipped : path;
+}
+
+std::string SlotFileToRead(int slot) {
+    return SlotFileToRead(GameGlobals(), slot);
 }
 
 bool ReadHeaderBytes(std::span<const uint8_t> bytes, const std::string& errorText,
@@ -112,5 +137,5 @@ bool ReadHeaderFile(const std::string& path, TQorgSaveHeader& header) {
 }
 
 bool ReadHeader(int slot, TQorgSaveHeader& header) {
-    return ReadHeaderFile(SlotFileName(slot), header);
+    return ReadHeaderFile(SlotFileToRead(slot), header);
 }

@@ -44,6 +44,10 @@ public:
 // folder; it is created on demand (a failure shows later, when the file is opened).
 std::string SlotFileName(const TGameGlobals& globals, int slot);
 std::string SlotFileName(int slot); // with GameGlobals()
+// The file a slot is read from: SlotFileName, except that a game folder that is not writable
+// may ship saves of its own, which are read while the player has none in that slot.
+std::string SlotFileToRead(const TGameGlobals& globals, int slot);
+std::string SlotFileToRead(int slot);
 
 // Reads only the summary (section 100) of a slot file. header is cleared first; false when the
 // file is missing or cannot be read, in which case the header keeps what was read before the
@@ -64,6 +68,8 @@ public:
     virtual void NewGame() = 0;
     // false when the slot's file does not exist; a file that cannot be read raises its error.
     virtual bool LoadSlot(int slot) = 0;
+    // Whether the slot's file loads, tried into objects of their own: the game is untouched.
+    virtual bool SlotLoads(int slot) = 0;
     // false when the file could not be written; the slot's old file is then kept unchanged.
     virtual bool SaveSlot(int slot) = 0;
 };

@@ -598,6 +598,20 @@ void TQorgCharacter::SetGraphic(const std::string& name, int32_t index) {
     FGraphicIndex = index;
 }
 
+void TQorgCharacter::KeepOnMap() {
+    const int w = FWorld.Width(), h = FWorld.Height();
+    if (w > 0 && h > 0) {
+        FX = FWorld.LoopsX() ? FWorld.WrapX(FX) : Clamp(FX, 0, w - 1);
+        FY = FWorld.LoopsY() ? FWorld.WrapY(FY) : Clamp(FY, 0, h - 1);
+        // A jump spans the map at most; on a looping map its start may lie one width beyond.
+        FJumpFromX =
+            static_cast<int32_t>(std::clamp<int64_t>(FJumpFromX, int64_t{FX} - w, int64_t{FX} + w));
+        FJumpFromY =
+            static_cast<int32_t>(std::clamp<int64_t>(FJumpFromY, int64_t{FY} - h, int64_t{FY} + h));
+    }
+    FStepRemaining = Clamp(FStepRemaining, 0, kStepUnits);
+}
+
 void TQorgCharacter::SetPosition(int32_t mapId, int x, int y) {
     FMapId = mapId;
     FX = x;

@@ -186,6 +186,10 @@ public:
     // is FMoveRoute, run only while a forced route is on.
     void RunMoveRoute(const TQorMoveRoute& route, int32_t& index, bool forced);
     void SetFlash(int red, int green, int blue, double level, int frames);
+    // After a saved game is read, on the map now set up: a tile off the map (a damaged file)
+    // is brought onto it, wrapped on a looping axis, and the step and the jump's start into the
+    // ranges the movement works in, so no later arithmetic on them can overflow.
+    void KeepOnMap();
     void SetHidden(bool hidden);
 
     bool Active() const { return FActive; }

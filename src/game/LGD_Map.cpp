@@ -79,6 +79,9 @@ void TQorgMap::Clear() {
 }
 
 void TQorgMap::AfterLoad() {
+    // A stored view off the map (a damaged file) comes back onto it.
+    SetScrollX(FScrollX);
+    SetScrollY(FScrollY);
     RebuildPanorama();
     // The chipset in force when the game was saved (an event's choice or the map's own) is
     // drawn and tested again.
@@ -102,12 +105,13 @@ void TQorgMap::Setup(bool reset) {
     FMap.SetId(mapId);
     FChipSetGraphic.SetChipSet(FChipSets.ItemById(FMap.ChipSetId));
     if (FMap.GeneratorEnabled) {
-        FHost->GenerateMap(FMap, FHost->PartyX(), FHost->PartyY());
+        FHost->GenerateMap(FMap, FChipSetGraphic, FHost->PartyX(), FHost->PartyY());
     }
     FChipSetGraphic.SetTransparent(true);
     FHost->MapEntered(kPartyViewOffsetX, kPartyViewOffsetY);
-    SetScrollX(FHost->PartyX() * kTileUnits - kPartyViewOffsetX);
-    SetScrollY(FHost->PartyY() * kTileUnits - kPartyViewOffsetY);
+    // The party's tile may come from a damaged save: the product is taken wide.
+    SetScrollX(ViewScroll(FHost->PartyX(), kPartyViewOffsetX));
+    SetScrollY(ViewScroll(FHost->PartyY(), kPartyViewOffsetY));
     RebuildPanorama();
     // Drawing and the passability test always use the same record.
     FChipSet = &FChipSets.ItemById(ChipSetId());
@@ -118,6 +122,11 @@ void TQorgMap::Setup(bool reset) {
 }
 
 // ---- scrolling and coordinates
+
+int TQorgMap::ViewScroll(int tile, int offset) {
+    const int64_t v = int64_t{tile} * kTileUnits - offset;
+    return static_cast<int>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
 
 bool TQorgMap::LoopsX() const {
     return FMap.ScrollType == 2 || FMap.ScrollType == 3;
@@ -361,6 +370,10 @@ void TQorgMap::RebuildPanorama() {
                         PanoramaHAuto(), PanoramaVScroll(), PanoramaHScroll());
     FPanorama.SetMapScroll(FScrollX, FScrollY);
     FPanorama.Reload();
+    AnchorPanorama();
+}
+
+void TQorgMap::AnchorPanorama() {
     FPanorama.SetOffsetX(FScrollX);
     FPanorama.SetOffsetY(FScrollY);
     FPanorama.Refit();

@@ -33,8 +33,9 @@ public:
     virtual int PartyX() const = 0;
     virtual int PartyY() const = 0;
     // A map with its generator on: the generator replaces the upper layer, then the lower one
-    // around the party's position.
-    virtual void GenerateMap(TQorMap& map, int partyX, int partyY) = 0;
+    // around the party's position, with the autotile links of the map's chipset.
+    virtual void GenerateMap(TQorMap& map, const TQorChipSetGraphic& chipSet, int partyX,
+                             int partyY) = 0;
     // After the map file is loaded: the character-set sheets become transparent, the party
     // takes its graphic from the first member and these view offsets (1/16 pixel).
     virtual void MapEntered(int viewOffsetX, int viewOffsetY) = 0;
@@ -95,6 +96,9 @@ public:
     // Loads and prepares the party's map; reset first returns every field to its default.
     void Setup(bool reset);
 
+    // The scroll that shows tile at offset (1/16 pixel) from the view's corner; wide enough for
+    // any tile a damaged save may name.
+    static int ViewScroll(int tile, int offset);
     // Wrapped on a looping axis, else clamped so the view stays on the map. Returns the tile
     // count wrapped on a looping axis, else the stored value.
     int SetScrollX(int value);
@@ -157,6 +161,9 @@ public:
     // Stores the name and rebuilds the panorama from the settings now in force.
     void SetPanorama(const std::string& name);
     void RebuildPanorama();
+    // The panorama's offsets start again from the view (entering the map, or a transfer within
+    // it), then the fitted axes are refitted.
+    void AnchorPanorama();
 
     // The layers in two passes around the characters: the panorama, the lower tiles and the
     // upper tiles that are not star tiles; then, after the characters, the star tiles of the

@@ -22,6 +22,10 @@
 namespace {
 
 constexpr int32_t kPanSpeeds[6] = {4, 8, 16, 32, 64, 128};
+// Far beyond any map (65536 tiles), far below the integer limits.
+constexpr int32_t kPanLimit = 1 << 24;
+// Far past the count at which the encounter chance stops rising.
+constexpr int32_t kEncounterCountLimit = 1 << 30;
 
 // Brings a distance on a looping axis of size tiles into -size x 128 .. size x 128.
 int Nearest(int d, int size) {
@@ -102,6 +106,14 @@ void TQorgParty::BeforeSave() {
 
 void TQorgParty::AfterSaveLoaded() {
     FMap.Setup(true);
+    // A damaged file may hold any numbers: the party stands on the map, and the pan and the
+    // encounter count stay where their sums and differences cannot overflow.
+    KeepOnMap();
+    for (int32_t* pan : {&FPanX, &FPanY, &FPanTargetX, &FPanTargetY}) {
+        *pan = Clamp(*pan, -kPanLimit, kPanLimit);
+    }
+    FPanSpeed = Clamp(FPanSpeed, 0, kPanLimit);
+    FEncounterCount = Clamp(FEncounterCount, 0, kEncounterCountLimit);
 }
 
 TQorgShip* TQorgParty::VehicleOf(int kind) const {
@@ -350,9 +362,7 @@ void TQorgParty::ResetAnimation() {
 }
 
 void TQorgParty::PlayMapMusic() {
-    TQorMusic music = FSystem.MapMusic;
-    music.FadeIn = 0;
-    FSystem.PlayMusic(music);
+    FSystem.PlayMusic(FSystem.MapMusic);
 }
 
 // ---- transfers
@@ -368,9 +378,11 @@ void TQorgParty::SetPosition(int32_t mapId, int x, int y) {
         }
     }
     if (sameMap) {
-        FMap.SetScrollX(x * kStepUnits - FPanX);
-        FMap.SetScrollY(y * kStepUnits - FPanY);
-        FPanorama.Refit();
+        FMap.SetScrollX(TQorgMap::ViewScroll(x, FPanX));
+        FMap.SetScrollY(TQorgMap::ViewScroll(y, FPanY));
+        // A parallax panorama starts again from the new view, as on entering the map.
+        FMap.AnchorPanorama();
+        RefreshGraphic();
         return;
     }
     ResetAnimation();

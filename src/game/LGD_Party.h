@@ -130,7 +130,7 @@ public:
 private:
     void PanStep();
     void TerrainStep();
-    // The map's music after a vehicle was left, without its fade-in.
+    // The map's music after a vehicle was left, with its own fade-in.
     void PlayMapMusic();
     uint8_t UpperFlagsAt(int x, int y) const;
     uint8_t LowerFlagsAt(int x, int y) const;

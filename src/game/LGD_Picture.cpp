@@ -343,12 +343,9 @@ void TQorgPicture::LoadFromStream(TCatalogReader& reader) {
     Clear();
     try {
         Reset();
-        const int32_t count = reader.ReadCompressedInteger();
         // Each stored picture takes at least its id and the record's 00.
-        if (count > 0 && static_cast<size_t>(count) > reader.Remaining() / 2) {
-            reader.Fail();
-        }
-        for (int32_t n = 0; n < count; ++n) {
+        const size_t count = reader.ReadCount(2);
+        for (size_t n = 0; n < count; ++n) {
             const int32_t id = reader.ReadCompressedInteger();
             if (id >= 1 && id <= kPictureSlots) {
                 FindOrAdd(id).LoadFromStream(reader);

@@ -1,6 +1,8 @@
 #include "game/LGD_Player.h"
 
 #include "data/DataBaseObj.h"
+#include "game/LGD_BattleAction.h"
+#include "game/LGD_Monster.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_System.h"
 
@@ -980,6 +982,18 @@ void TQorgPlayer::AddMissing() {
             FindOrAdd(id).Reset();
         }
     }
+}
+
+void TQorgPlayerItem::ChooseAutoAction() {
+    if (FOwner.Monsters() && FOwner.HasParty()) {
+        ChooseActorAutoAction(*this, FOwner.Party(), *FOwner.Monsters());
+    } else {
+        FAction.Reset();
+    }
+}
+
+void TQorgPlayer::PlaceActors(const TBattleField& field) {
+    ::PlaceActors(Party(), field);
 }
 
 TQorgPartyInfo& TQorgPlayer::Party() const {

@@ -10,8 +10,10 @@
 #include <string_view>
 #include <vector>
 
+class TQorgMonster;
 class TQorgPartyInfo;
 class TQorgPlayer;
+struct TBattleField;
 class TQorItemItem;
 class TQorJobItem;
 class TQorPlayerItem;
@@ -134,8 +136,9 @@ public:
     bool IsActor() const override { return true; }
     bool ChoosesOwnAction() const override { return false; }
     bool CanUseItem(int32_t item) const override;
-    // Auto battle chooses in the battle; outside it an actor has nothing to choose.
-    void ChooseAutoAction() override {}
+    // Auto battle and random-attack states: attack or the best skill against the troop of the
+    // running battle; with no troop attached the action only resets.
+    void ChooseAutoAction() override;
     void FullRecover() override;
 
     TQorgPlayer& Owner() const { return FOwner; }
@@ -209,10 +212,16 @@ public:
     TQorgPartyInfo& Party() const;
     bool HasParty() const { return FParty != nullptr; }
     void AttachParty(TQorgPartyInfo* party) { FParty = party; }
+    // The troop of the battles, which the actors' automatic choice looks at; set by the troop.
+    TQorgMonster* Monsters() const { return FMonsters; }
+    void AttachMonsters(TQorgMonster* monsters) { FMonsters = monsters; }
+    // Places the party's members for a battle (PlaceActors of LGD_Monster).
+    void PlaceActors(const TBattleField& field);
 
 private:
     TQorDataBase& FDataBase;
     TQorgSystem& FSystem;
     const TQorgHooks& FHooks;
     TQorgPartyInfo* FParty = nullptr;
+    TQorgMonster* FMonsters = nullptr;
 };

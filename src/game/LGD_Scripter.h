@@ -80,6 +80,11 @@ public:
     static constexpr int kLevelLimit = 4096;
 
     explicit TQorgScriptData(int32_t id = 0) : TCatalogItem(id) { Clear(); }
+    ~TQorgScriptData() override {
+        if (FOnRemoved) {
+            FOnRemoved();
+        }
+    }
     TQorgScriptData(const TQorgScriptData&) = delete;
     TQorgScriptData& operator=(const TQorgScriptData&) = delete;
 
@@ -103,6 +108,9 @@ public:
     // Not saved: the frame was pushed for a started map event, whose end lets the event go on
     // even when a common event's frame lies below it.
     bool FStartsEvent = false;
+    // Not saved: run when the frame goes (ended, cleared, or its event rebuilt), so whatever
+    // still points into its result table (the inn's pending question) can let go of it.
+    std::function<void()> FOnRemoved;
 
 private:
     TQorEventScriptChunk FScriptChunk;

@@ -49,6 +49,8 @@ void TQorgUnitItem::Reset() {
     FActing = false;
     FRow = 0;
     FPopupTimer = 0;
+    FPopupText.clear();
+    FCharged = false;
     FClassId = -1;
 }
 
@@ -94,19 +96,33 @@ void TQorgUnitItem::ClearBattleChanges() {
 
 namespace {
 
+// Calls f with the record of each held state, in ascending id order, until it answers true.
+// Only the held counters are walked: most units hold nothing, and the stats are asked for often.
+template <class F> bool AnyHeldState(const TQorgUnitItem& unit, F f) {
+    const TQorStatus& states = unit.DataBase().Statuses();
+    for (size_t i = 0; i < unit.FStateTurns.size(); ++i) {
+        if (unit.FStateTurns[i] == 0) {
+            continue;
+        }
+        const TQorStatusItem* s = states.Find(static_cast<int32_t>(i + 1));
+        if (s && f(*s)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Attack and defence: halving and doubling states cancel each other.
 int32_t HalveOrDouble(const TQorgUnitItem& unit, int32_t v, bool TQorStatusItem::*flag) {
     bool halves = false;
     bool doubles = false;
-    const TQorStatus& states = unit.DataBase().Statuses();
-    for (int i = 0; i < states.Count(); ++i) {
-        const TQorStatusItem& s = *states.ItemAt(i);
-        if (!(s.*flag) || !unit.HasState(s.Id())) {
-            continue;
+    AnyHeldState(unit, [&](const TQorStatusItem& s) {
+        if (s.*flag) {
+            halves = halves || s.ParamEffect == 0;
+            doubles = doubles || s.ParamEffect == 1;
         }
-        halves = halves || s.ParamEffect == 0;
-        doubles = doubles || s.ParamEffect == 1;
-    }
+        return false;
+    });
     if (halves && !doubles) {
         return std::max(1, v / 2);
     }
@@ -118,24 +134,25 @@ int32_t HalveOrDouble(const TQorgUnitItem& unit, int32_t v, bool TQorStatusItem:
 
 // Spirit and agility: the lowest-numbered held state with the flag decides alone.
 int32_t FirstStateDecides(const TQorgUnitItem& unit, int32_t v, bool TQorStatusItem::*flag) {
-    const TQorStatus& states = unit.DataBase().Statuses();
-    for (int i = 0; i < states.Count(); ++i) {
-        const TQorStatusItem& s = *states.ItemAt(i);
-        if (!(s.*flag) || !unit.HasState(s.Id())) {
-            continue;
+    int32_t result = v;
+    AnyHeldState(unit, [&](const TQorStatusItem& s) {
+        if (!(s.*flag)) {
+            return false;
         }
-        if (s.ParamEffect == 0) {
-            return std::max(1, v / 2);
-        }
-        return s.ParamEffect == 1 ? v * 2 : v;
-    }
-    return v;
+        result = s.ParamEffect == 0 ? std::max(1, v / 2) : (s.ParamEffect == 1 ? v * 2 : v);
+        return true;
+    });
+    return result;
 }
 
 } // namespace
 
 int32_t TQorgUnitItem::GetAttack() const {
-    const int32_t v = Clamp32(int64_t{GetBaseAttack()} + FBattleAttack, 1, 9999);
+    return EffectiveAttack(GetBaseAttack());
+}
+
+int32_t TQorgUnitItem::EffectiveAttack(int32_t base) const {
+    const int32_t v = Clamp32(int64_t{base} + FBattleAttack, 1, 9999);
     return HalveOrDouble(*this, v, &TQorStatusItem::AffectAttack);
 }
 
@@ -155,8 +172,14 @@ int32_t TQorgUnitItem::GetAgility() const {
 }
 
 void TQorgUnitItem::ShowPopup(int32_t value, int32_t colour, int32_t timer) {
+    FPopupText.clear();
     FPopupValue = value;
     FPopupColor = colour;
+    FPopupTimer = timer;
+}
+
+void TQorgUnitItem::ShowPopupText(std::string_view text, int32_t timer) {
+    FPopupText = text;
     FPopupTimer = timer;
 }
 
@@ -415,6 +438,7 @@ void TQorgUnitItem::EndBattle() {
     }
     FAttributeShifts.clear();
     FActing = false;
+    FCharged = false;
 }
 
 int32_t TQorgUnitItem::TopState() const {
@@ -478,14 +502,7 @@ int32_t TQorgUnitItem::HitRateLimit() const {
 namespace {
 
 template <class F> bool AnyHeld(const TQorgUnitItem& unit, F test) {
-    const TQorStatus& states = unit.DataBase().Statuses();
-    for (int i = 0; i < states.Count(); ++i) {
-        const TQorStatusItem& s = *states.ItemAt(i);
-        if (unit.HasState(s.Id()) && test(s)) {
-            return true;
-        }
-    }
-    return false;
+    return AnyHeldState(unit, test);
 }
 
 } // namespace

@@ -36,10 +36,29 @@ struct TQorgHooks {
     std::function<std::string(std::string_view name)> FindFaceFile;
 };
 
-// Pending battle action kinds that this layer acts on.
+// Pending battle action kinds.
+inline constexpr uint8_t kActionBasic = 0;
 inline constexpr uint8_t kActionSkill = 1;
+inline constexpr uint8_t kActionTransform = 2;
+inline constexpr uint8_t kActionItem = 3;
 inline constexpr uint8_t kActionNone = 4;
-inline constexpr uint8_t kActionKeep = 5; // not re-chosen when a random-attack state arrives
+inline constexpr uint8_t kActionKeep = 5; // automatic: chosen when the action starts
+
+// Basic kinds of a basic action (TQorgUnitActItem::SubKind).
+inline constexpr uint8_t kBasicAttack = 0;
+inline constexpr uint8_t kBasicDoubleAttack = 1;
+inline constexpr uint8_t kBasicDefend = 2;
+inline constexpr uint8_t kBasicObserve = 3;
+inline constexpr uint8_t kBasicCharge = 4;
+inline constexpr uint8_t kBasicSelfDestruct = 5;
+inline constexpr uint8_t kBasicEscape = 6;
+inline constexpr uint8_t kBasicNothing = 7;
+inline constexpr uint8_t kBasicChangeRow = 8;
+
+// What TQorgUnitActItem::Values hold.
+inline constexpr size_t kActionTransformId = 0; // the monster a transformation turns into
+inline constexpr size_t kActionSwitchOn = 1;    // turned on after the action; 0 none
+inline constexpr size_t kActionSwitchOff = 2;   // turned off after the action; 0 none
 
 // Target kinds of an action.
 inline constexpr uint8_t kTargetOneAlly = 1;
@@ -57,6 +76,10 @@ struct TQorgUnitActItem {
     std::array<int32_t, 5> Values{};
     uint8_t TargetKind = 0;
     int32_t TargetIndex = 0;
+
+    int32_t TransformId() const { return Values[kActionTransformId]; }
+    int32_t SwitchOnId() const { return Values[kActionSwitchOn]; }
+    int32_t SwitchOffId() const { return Values[kActionSwitchOff]; }
 };
 
 // Pop-up timers and colours (system colours) of HP changes.
@@ -64,6 +87,9 @@ inline constexpr int32_t kPopupTimerShort = 127;
 inline constexpr int32_t kPopupTimerLong = 131;
 inline constexpr int32_t kPopupColorDamage = 0;
 inline constexpr int32_t kPopupColorHeal = 9;
+// Pop-up timers of the battle's effects: a text such as the miss word, and a number.
+inline constexpr int32_t kPopupTimerText = 223;
+inline constexpr int32_t kPopupTimerNumber = 128;
 
 // Battle stat kinds of ChangeBattleStat; 0 and 1 (max HP, max SP) exist only as actor bonuses.
 inline constexpr int kStatMaxHp = 0;
@@ -92,6 +118,8 @@ public:
     int32_t GetDefense() const;
     int32_t GetSpirit() const;
     int32_t GetAgility() const;
+    // The effective attack for another base value (an actor's attacking hand).
+    int32_t EffectiveAttack(int32_t base) const;
 
     int32_t HealHp(int32_t n);                 // the HP gained
     int32_t DamageHp(int32_t n, bool mayKill); // the HP lost
@@ -124,6 +152,8 @@ public:
     std::string TopStateName() const;
     int32_t TopStateColor() const;
     void UpdateShownStates();
+    // The pop-up shows a text (the miss word) instead of a number until the next number.
+    void ShowPopupText(std::string_view text, int32_t timer = kPopupTimerText);
 
     int32_t HitRateLimit() const;
     bool AvoidsAttacks() const;
@@ -201,6 +231,7 @@ public:
     int32_t FPopupTimer = 0; // frames the HP pop-up still shows; 0 off
     int32_t FPopupValue = 0;
     int32_t FPopupColor = 0;
+    std::string FPopupText;   // shown instead of FPopupValue when not empty
     TVantorSheet FPopupSheet; // 64 x 16
     int32_t FShakeTimer = 0;
     int32_t FShakePower = 0;
@@ -212,6 +243,7 @@ public:
     std::array<int32_t, kShownStateCount> FShownStates{};
     int32_t FRow = 0;      // 0 front, 1 back
     int32_t FClassId = -1; // actors: -1 the actor's own curves and record class, 0 none
+    bool FCharged = false; // set by the charge action, used up by the next normal attack
 
 protected:
     // Actors: a state that worn equipment keeps on its wearer cannot be removed.

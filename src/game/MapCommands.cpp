@@ -699,7 +699,11 @@ bool Inn(TCommandWorld& w, TQorgBaseScripter& s, TQorgScriptData& frame, const T
     uint8_t& answer = frame.LevelResult(line.Indent);
     const int32_t price = line.Param(1);
     if (price == 0) {
-        answer = 0; // a free inn does not ask
+        // A free inn does not ask: the party stays, and a stay rests it.
+        answer = 0;
+        if (w.Field != nullptr) {
+            w.Field->Rest();
+        }
         return true;
     }
     const TQorVocabulary& vocabulary = w.DataBase.Vocabulary();
@@ -723,6 +727,16 @@ bool Inn(TCommandWorld& w, TQorgBaseScripter& s, TQorgScriptData& frame, const T
     answer = 1;
     window.SetChoiceResult(&answer);
     w.Inn = TInnQuestion{.Pending = true, .Price = price, .Answer = &answer};
+    // The answer lives in this frame: a reset, a halt or a game over that frees it first must
+    // not leave the question pointing at freed memory.
+    frame.FOnRemoved = [&w, slot = &answer] {
+        if (w.Inn.Answer == slot) {
+            w.Inn = TInnQuestion{};
+        }
+        if (w.MessageWindow.ChoiceResult() == slot) {
+            w.MessageWindow.SetChoiceResult(nullptr);
+        }
+    };
     s.FWaitMessage = true;
     return true;
 }

@@ -469,11 +469,15 @@ private:
 };
 
 // Holds the movie's sound in the mixer for the playback, also when a reset or the end of the
-// program unwinds it, so the device never plays a source that is gone.
+// program unwinds it, so the device never plays a source that is gone. The game's music of
+// every kind is held meanwhile and goes on afterwards.
 class TSoundHookup {
 public:
     TSoundHookup(TPlatform& platform, TAudioMixer& mixer, bool ownMixer, TMovieSound& sound)
         : FPlatform(platform), FMixer(mixer), FOwnMixer(ownMixer), FSound(sound) {
+        if (TAudioHarmony* harmony = HarmonyInstance()) {
+            harmony->PauseMusic();
+        }
         FMixer.AddSource(&FSound);
         if (FOwnMixer) {
             FPlatform.AttachAudio(&FMixer);
@@ -481,9 +485,12 @@ public:
     }
     ~TSoundHookup() {
         FMixer.RemoveSource(&FSound);
+        TAudioHarmony* harmony = HarmonyInstance();
         if (FOwnMixer) {
-            TAudioHarmony* harmony = HarmonyInstance();
             FPlatform.AttachAudio(harmony ? &harmony->Source() : nullptr);
+        }
+        if (harmony) {
+            harmony->ResumeMusic();
         }
     }
     TSoundHookup(const TSoundHookup&) = delete;

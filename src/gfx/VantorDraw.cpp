@@ -2,6 +2,7 @@
 
 #include "base/TextCodec.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <stdexcept>
@@ -82,16 +83,37 @@ void TVantorDraw::ResetTiming() {
     FFrameInSecond = 0;
 }
 
+double TVantorDraw::FrameDue() const {
+    return FSecondStart + FFrameInSecond * FFrameInterval;
+}
+
+uint32_t TVantorDraw::SleepBeforeRelease(uint32_t now) const {
+    // Frames are released strictly after their time, at the first whole millisecond past it.
+    const double due = FrameDue();
+    if (now + 1.0 > due) {
+        return 1;
+    }
+    // Capped, so that a schedule far ahead of the clock (which pacing never makes) cannot put
+    // the program to sleep for long; the caller sleeps again if need be.
+    return std::min(static_cast<uint32_t>(std::floor(due)) + 1 - now,
+                    static_cast<uint32_t>(FFrameInterval) + 2);
+}
+
 void TVantorDraw::WaitFrame() {
     for (;;) {
-        FPlatform.Delay(1);
+        // One sleep until the frame is due, instead of waking every millisecond: the platform
+        // queues key presses meanwhile. A frame already due still gives away a millisecond.
+        const uint32_t start = ElapsedTime();
+        const uint32_t sleep = SleepBeforeRelease(start);
+        FPlatform.Delay(sleep);
         if (GetLag() > FMaxLag) {
             ResetTiming(); // drop the backlog instead of catching it up
         }
-        const uint32_t t0 = ElapsedTime();
+        // Where the first millisecond of the wait ended.
+        const uint32_t t0 = sleep == 1 ? ElapsedTime() : start + 1;
         PumpMessages();
-        while (!(ElapsedTime() > FSecondStart + FFrameInSecond * FFrameInterval)) {
-            FPlatform.Delay(1);
+        while (!(ElapsedTime() > FrameDue())) { // a sleep may end early
+            FPlatform.Delay(SleepBeforeRelease(ElapsedTime()));
             PumpMessages();
         }
         // Each schedule second is anchored to whole 1000 ms steps, so the rounding of the frame
@@ -160,14 +182,18 @@ void TVantorDraw::RefreshDevices() {
         FPlatform.ReadDevices(FDevices);
     }
     FPendingPressed |= FDevices.PressedSince;
+    FPendingPadPressed |= FDevices.PadPressedSince;
     FDevices.PressedSince.reset();
+    FDevices.PadPressedSince = 0;
 }
 
 TDeviceState TVantorDraw::TakeDevices() {
     RefreshDevices();
     TDeviceState state = FDevices;
     state.PressedSince = FPendingPressed;
+    state.PadPressedSince = FPendingPadPressed;
     FPendingPressed.reset();
+    FPendingPadPressed = 0;
     return state;
 }
 

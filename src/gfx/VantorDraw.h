@@ -74,6 +74,10 @@ public:
 
 private:
     void ApplyScreenMode();
+    // The schedule time of the next frame (ms of ElapsedTime) and how long to sleep from now
+    // to release it.
+    double FrameDue() const;
+    uint32_t SleepBeforeRelease(uint32_t now) const;
     void RefreshDevices();
     void HandleKeys(const TKeySet& keyDowns, bool altEnter);
 
@@ -93,5 +97,6 @@ private:
     TDeviceScript* FScript = nullptr;
     TDeviceState FDevices;
     TKeySet FPendingPressed;
+    uint32_t FPendingPadPressed = 0;
     TKeySet FScriptKeyDowns;
 };

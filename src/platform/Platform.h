@@ -98,14 +98,16 @@ constexpr size_t KeyIndex(TKey key) {
     return static_cast<size_t>(key);
 }
 
-// Devices as sampled by the platform. Key-down events are collected into PressedSince as they
-// arrive, so a press released before the next read still counts.
+// Devices as sampled by the platform. Key-down and pad button-down events are collected into
+// PressedSince and PadPressedSince as they arrive, so a press released before the next read
+// still counts.
 struct TDeviceState {
     TKeySet Held;
     TKeySet PressedSince;
     bool PadAvailable = false;
-    int PadX = 0, PadY = 0;  // -32768..32767, 0 centre
-    uint32_t PadButtons = 0; // bit n: button n + 1
+    int PadX = 0, PadY = 0;       // -32768..32767, 0 centre
+    uint32_t PadButtons = 0;      // bit n: button n + 1
+    uint32_t PadPressedSince = 0; // as PadButtons
     bool MouseLeft = false, MouseRight = false;
 };
 
@@ -141,7 +143,7 @@ public:
     // Blocks until an event arrives or timeoutMs passes (used while the window is inactive).
     virtual void WaitEvent(uint32_t timeoutMs) = 0;
     virtual bool IsActive() = 0;
-    // Current device state; clears PressedSince.
+    // Current device state; clears PressedSince and PadPressedSince.
     virtual void ReadDevices(TDeviceState& state) = 0;
     virtual void AttachAudio(TAudioSource* source) = 0; // nullptr detaches
     // Called once per display frame; a device-less platform renders that frame's audio here.

@@ -33,13 +33,20 @@ bool TFieldScriptHostImpl::MessagePoolHasLines() const {
 }
 
 bool TFieldScriptHostImpl::ForcedRoutesRunning() const {
-    if (FParty.RouteForced() || FBoat.RouteForced() || FShip.RouteForced() ||
-        FAirship.RouteForced()) {
+    // A repeating route counts as done after its first pass; vehicles on another map do not
+    // move at all, so their routes are not waited for either.
+    const auto running = [](const TQorgCharacter& c) { return c.RouteForced() && !c.RouteDone(); };
+    if (running(FParty)) {
         return true;
+    }
+    for (const TQorgShip* vehicle : {&FBoat, &FShip, &FAirship}) {
+        if (vehicle->MapId() == FParty.MapId() && running(*vehicle)) {
+            return true;
+        }
     }
     if (FEvents) {
         for (int i = 0; i < FEvents->Count(); ++i) {
-            if (FEvents->ItemAt(i).RouteForced()) {
+            if (running(FEvents->ItemAt(i))) {
                 return true;
             }
         }
@@ -154,7 +161,9 @@ std::optional<TFieldScriptHost::TStartedEvent> TFieldScriptHostImpl::TakeStarted
 }
 
 bool TFieldScriptHostImpl::VehicleTransition() const {
-    return FParty.Boarding();
+    return FParty.Boarding() || FParty.Disembarking() ||
+           (FParty.Aboard() && FParty.VehicleKind() == kVehicleAirship &&
+            (FAirship.Ascend() > 0 || FAirship.Descend() > 0));
 }
 
 int32_t TFieldScriptHostImpl::CurrentMapId() const {

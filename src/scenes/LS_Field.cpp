@@ -1,5 +1,6 @@
 #include "scenes/LS_Field.h"
 
+#include "audio/Harmony.h"
 #include "base/Helpers.h"
 #include "data/DataBaseObj.h"
 #include "data/LD_Map.h"
@@ -10,6 +11,7 @@
 #include "game/GR_ChipSet.h"
 #include "game/LGD_CmnEvent.h"
 #include "game/LGD_Event.h"
+#include "game/LGD_MapGenerator.h"
 #include "game/LGD_Panorama.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Picture.h"
@@ -254,8 +256,13 @@ void TQorFieldScene::Update() {
         FadeIn(kFieldFadeStep);
         FShown = true;
     }
-    UpdateCharacters();
     TQorMessageWindow& window = FContext.MessageWindow;
+    // A window already closing is not reused: the next message opens it with its animation
+    // (only a message in the very frame it was dismissed still finds it open).
+    if (window.CloseStage() > 0) {
+        window.ForgetOpen();
+    }
+    UpdateCharacters();
     if (window.Exists()) {
         window.Update();
     }
@@ -279,6 +286,7 @@ void TQorFieldScene::Update() {
 }
 
 void TQorFieldScene::Draw() {
+    FForceDraw = false; // drawn: a late frame may be skipped again
     TVantorBoard& board = FDraw.Board();
     if (!FContext.Map.ChipSet()) {
         // No map is set up yet (the first transfer of a game erases a screen without one).
@@ -463,6 +471,7 @@ void TQorFieldScene::CallBattle() {
     }
     FrameStep();
     system.BeforeBattleMusic = system.CurrentMusic;
+    HarmonyStopSounds(); // the map's sound effects end where the battle begins
     system.PlaySound(TSoundKind::BattleStart);
     system.PlayMusic(system.BattleMusic());
     system.FaceName.clear();
@@ -550,12 +559,27 @@ int TQorFieldScene::PartyY() const {
     return FContext.Party.Y();
 }
 
-void TQorFieldScene::GenerateMap(TQorMap& /*map*/, int /*partyX*/, int /*partyY*/) {
-    // No generator is built in: a generated map is shown as it was saved.
+void TQorFieldScene::GenerateMap(TQorMap& map, const TQorChipSetGraphic& chipSet, int partyX,
+                                 int partyY) {
+    GenerateMapLayers(map, FContext.MapTree, chipSet, partyX, partyY);
 }
 
 void TQorFieldScene::MapEntered(int viewOffsetX, int viewOffsetY) {
-    FContext.World.CharSets().SetTransparent(true);
+    // Every sheet the map's pages may show is loaded now, so a missing one fails on entering
+    // the map rather than in the middle of a scene; sheets of earlier maps make room.
+    TQorCharSetGraphic& sheets = FContext.World.CharSets();
+    sheets.SetTransparent(true);
+    sheets.MarkAllIdle();
+    const TQorEvent& events = FContext.MapFile.Events;
+    for (int i = 0; i < events.Count(); ++i) {
+        const TQorEventPage& pages = events.ItemAt(i)->Pages;
+        for (int j = 0; j < pages.Count(); ++j) {
+            if (const std::string& name = pages.ItemAt(j)->CharSetName; !name.empty()) {
+                sheets.Acquire(name);
+            }
+        }
+    }
+    sheets.Purge();
     FContext.Party.RefreshGraphic();
     FContext.Party.SetPanX(viewOffsetX);
     FContext.Party.SetPanY(viewOffsetY);

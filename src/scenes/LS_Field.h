@@ -183,16 +183,20 @@ public:
     bool TransferPending() const { return FTransferPending; }
 
     // Set when the message window's last closing stage must be seen even in a late frame; the
-    // main loop draws then and clears it.
+    // main loop draws then, and drawing clears it.
     bool ForceDraw() const { return FForceDraw; }
     void ClearForceDraw() { FForceDraw = false; }
     bool Shown() const { return FShown; }
+    // A scene that shows the map itself on leaving (the battle, with its transition) spares the
+    // field its fade-in.
+    void MarkStarted() { FShown = true; }
 
     // TQorgMapHost
     int32_t PartyMapId() const override;
     int PartyX() const override;
     int PartyY() const override;
-    void GenerateMap(TQorMap& map, int partyX, int partyY) override;
+    void GenerateMap(TQorMap& map, const TQorChipSetGraphic& chipSet, int partyX,
+                     int partyY) override;
     void MapEntered(int viewOffsetX, int viewOffsetY) override;
 
     // TPartyHost

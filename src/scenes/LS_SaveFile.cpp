@@ -233,7 +233,8 @@ void TQorSaveFileScene::Decide() {
         FSystem.SetScene(FFromMenu ? kSceneMenu : kSceneField);
         return;
     }
-    if (!SlotWindow(FSlot).InUse()) {
+    // A damaged file whose summary still reads is found out before anything is left behind.
+    if (!SlotWindow(FSlot).InUse() || !FSaves.SlotLoads(FSlot)) {
         FWindows.Host.PlaySystemSound(TSystemSound::Buzzer);
         return;
     }

@@ -111,6 +111,7 @@ void TQorWindow::Setup(int x, int y, int width, int height, bool animate) {
         FGraphic.BuildWindow(FSheet, 0, 0, FWidth, FHeight);
         FBackSheet.SetOpacity(255);
     }
+    FBackBlank = !translucent;
     FSheet.SetTransparent(true);
     FBackSheet.SetTransparent(false);
     // Copies from the clean picture restore its zeros too, so it is never Transparent.
@@ -328,10 +329,21 @@ void TQorWindow::Draw() {
     TVantorBoard& screen = FContext.Screen;
     const TRect rect = SquashedRect();
     if (rect.Height() > 0) {
-        if (!FTransparent) {
-            screen.StretchDraw(rect, FBackSheet, FBackSheet.BoundsRect());
+        FBackSheet.SetBrightness(screen.Brightness());
+        FSheet.SetBrightness(screen.Brightness());
+        if (!FTransparent && FBackBlank && FSheet.Opacity() >= 255 &&
+            FBackSheet.Colors()[0] == FSheet.Colors()[0]) {
+            // The back layer is one colour, the one index 0 of the picture has: drawing the
+            // picture opaque gives the same pixels in one pass.
+            FSheet.SetTransparent(false);
+            screen.StretchDraw(rect, FSheet, FSheet.BoundsRect());
+            FSheet.SetTransparent(true);
+        } else {
+            if (!FTransparent) {
+                screen.StretchDraw(rect, FBackSheet, FBackSheet.BoundsRect());
+            }
+            screen.StretchDraw(rect, FSheet, FSheet.BoundsRect());
         }
-        screen.StretchDraw(rect, FSheet, FSheet.BoundsRect());
     }
     if ((FFrameCount / 20) % 2 == 0) {
         const int arrowX = FX + FWidth / 2 - 8;

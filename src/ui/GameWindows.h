@@ -158,6 +158,7 @@ protected:
     int FOpenStage = 0;
     int FCloseStage = 0;
     bool FTransparent = false;
+    bool FBackBlank = false; // FBackSheet is opaque and holds index 0 alone
     int FTextTop = 8, FTextLineHeight = 16;
 };
 

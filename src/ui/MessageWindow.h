@@ -89,6 +89,7 @@ public:
     void SetChoiceCancel(int cancel) { FChoiceCancel = cancel; }
     // Where the chosen index goes; confirming a choice without it is an internal error.
     void SetChoiceResult(uint8_t* result) { FChoiceResult = result; }
+    uint8_t* ChoiceResult() const { return FChoiceResult; }
     // Choice 0 can then be confirmed only with at least price gold (the inn).
     void SetGoldCheck(bool check, int32_t price) { FGoldCheck = check, FGoldPrice = price; }
     // digits 0: none. At most 9 digits, so the value fits a variable.
@@ -109,6 +110,8 @@ public:
     int32_t NumberValue() const { return FNumberValue; }
     int Position() const { return FPosition; }
     bool IsOpen() const { return FIsOpen; }
+    // The field's step for a closing window: the next Open animates again.
+    void ForgetOpen() { FIsOpen = false; }
     bool TypingDone() const { return FLine >= LineCount(); }
     TQorGoldWindow& GoldWindow() { return FGoldWindow; }
 

@@ -1,5 +1,7 @@
 #include "app/CommandLine.h"
 
+#include "app/Automation.h"
+
 #include <gtest/gtest.h>
 
 TEST(TCommandLine, ReadsTheGameArgumentsExactly) {
@@ -45,6 +47,22 @@ TEST(TCommandLine, ReadsTheOptions) {
     EXPECT_EQ(line.Arg(2), "");
 }
 
+TEST(TCommandLine, SeedIsANumberOrTheRecordingThatNamesIt) {
+    const TCommandLine record = ParseCommandLine({"--record", "session.txt", "--seed", "7"});
+    EXPECT_EQ(record.RecordFile, "session.txt");
+    EXPECT_EQ(record.Seed, 7u);
+    const TCommandLine replay =
+        ParseCommandLine({"--seed", "7", "--input", "session.txt", "--seed", "session.txt"});
+    EXPECT_EQ(replay.SeedFile, "session.txt"); // the last one given wins
+    EXPECT_FALSE(replay.Seed);
+
+    const TInputScript script = TInputScript::Parse(
+        "# game Demo\n# seed 4294967295\n3-5 Down  # seed 9 is no seed line\n", "session.txt");
+    EXPECT_EQ(script.Seed(), 4294967295u);
+    EXPECT_FALSE(TInputScript::Parse("# seed 4294967296\n", "s").Seed());
+    EXPECT_FALSE(TInputScript::Parse("# seeds 4\n", "s").Seed());
+}
+
 TEST(TCommandLine, RefusesWhatItCannotUnderstand) {
     const std::vector<std::vector<std::string>> bad = {{"--bogus"},
                                                        {"--frames"},
@@ -53,7 +71,8 @@ TEST(TCommandLine, RefusesWhatItCannotUnderstand) {
                                                        {"--screenshot", "5"},
                                                        {"--screenshot", "a:b"},
                                                        {"--seed", "99999999999"},
-                                                       {"--headless=yes"}};
+                                                       {"--headless=yes"},
+                                                       {"--record", "r.txt", "--input", "i.txt"}};
     for (const auto& args : bad) {
         SCOPED_TRACE(testing::PrintToString(args));
         EXPECT_THROW(ParseCommandLine(args), EUsageError);

@@ -62,18 +62,25 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
         {{"--headless", "--game", dir.Str() + "missing"}, 1, "missing"},
         // No runtime package and no full-package flag: the start could not happen.
         {{"--headless", "--game", noRtp}, 1, "Velmora"},
+        // Beside each box, one English line on what is missing and how to fix it.
+        {{"--headless", "--game", noRtp},
+         1,
+         "no runtime package found: set --rtp DIR, ORV_RTP, or RuntimePackagePath"},
         {{"--headless", "--game", noLdb}, 1, "ORV_RT.ldb"},
+        {{"--headless", "--game", noLdb},
+         1,
+         "this does not look like a game folder: \"" + noLdb + "\" has no ORV_RT.ldb"},
         {{"--headless", "--game", game, "--input", dir.Str() + "bad-input.txt"},
          2,
          "bad-input.txt:2"},
         {{"--headless", "--game", game, "BattleTest", "", "Window", "1", "0"},
          1,
          "Test: 잘못된 적 그룹이 지정되었습니다."},
-        // A battle test ends with its battle, which this player does not have yet.
+        // A battle test ends with its battle (BattleRunTest follows one through).
         {{"--headless", "--game", game, "--frames", "3000", "BattleTest", "", "Window", "1", "0",
           "0", "1"},
          0,
-         "battle scene is not part"},
+         ""},
         {{"--help"}, 0, "usage: orv-player"},
     };
     for (const auto& c : cases) {
@@ -82,6 +89,13 @@ TEST(PlayerRun, ReportsStartFailuresWithTheRightExitCodes) {
         EXPECT_EQ(result.ExitCode, c.code) << result.Output;
         EXPECT_NE(result.Output.find(c.says), std::string::npos) << result.Output;
     }
+    // A folder that holds no game is reported as that, before the runtime package is missed.
+    dir.Write("empty/notes.txt", "nothing here");
+    const auto empty = RunPlayer({"--headless", "--game", dir.Str() + "empty"}, "ORV_RTP=");
+    EXPECT_EQ(empty.ExitCode, 1) << empty.Output;
+    EXPECT_NE(empty.Output.find("this does not look like a game folder"), std::string::npos)
+        << empty.Output;
+    EXPECT_EQ(empty.Output.find("Velmora"), std::string::npos) << empty.Output;
 }
 
 TEST(PlayerRun, OpensARealWindowAndPresentsFrames) {

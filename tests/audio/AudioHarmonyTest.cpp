@@ -209,6 +209,60 @@ TEST(TAudioHarmony, ForwardsTempoToTheMidiSequencer) {
     EXPECT_EQ(rig.Harmony.Midi()->ScaledTempo(), 49999872u);
 }
 
+TEST(TAudioHarmony, PausesMusicOfEveryKindWhereItIsAndLetsItGoOn) {
+    THarmonyRig rig;
+    std::string mp3;
+    if (OnPath("lame")) {
+        WriteFile(rig.Dir / "tone.wav", DcWave(44100 * 3, 8000));
+        mp3 = (rig.Dir / "tone.mp3").string();
+        ASSERT_TRUE(
+            RunQuietly("lame --quiet '" + (rig.Dir / "tone.wav").string() + "' '" + mp3 + "'"));
+    }
+    const std::string midi = rig.File(
+        "long.mid", MidiFile(48, {TTrackWriter().NoteOn(0, 0, 60).NoteOff(48 * 100, 0, 60)}));
+    const std::string wave = rig.File("long.wav", DcWave(44100 * 3));
+    const std::string sound = rig.File("sound.wav", DcWave(44100, 1000));
+    // Positions in finer units than MusicPosition gives.
+    const auto position = [&rig](const std::string& kind) -> double {
+        if (kind == "mid") {
+            return rig.Harmony.Midi()->Position();
+        }
+        if (kind == "wav") {
+            return rig.Harmony.Wave()->Music().Position();
+        }
+        return rig.Harmony.Mp3().Position();
+    };
+    for (const std::string& file : {midi, wave, mp3}) {
+        if (file.empty()) {
+            continue; // no MP3 encoder
+        }
+        const std::string kind = file.substr(file.size() - 3);
+        SCOPED_TRACE(kind);
+        ASSERT_TRUE(rig.Harmony.PlayMusic(file));
+        rig.Render(44100 / 2);
+        const double before = position(kind);
+        ASSERT_GT(before, 0.0);
+        rig.Harmony.PauseMusic();
+        rig.Harmony.PlaySound(sound, 100, 100, 50);
+        const auto paused = rig.Render(44100 / 4);
+        EXPECT_EQ(position(kind), before);
+        EXPECT_TRUE(rig.Harmony.IsMusicPlaying());
+        if (kind == "wav") {
+            EXPECT_EQ(paused[1000], 1000) << "the sound alone: the music is silent";
+        }
+        rig.Harmony.ResumeMusic();
+        rig.Render(44100 / 4);
+        EXPECT_GT(position(kind), before);
+        rig.Harmony.StopSounds();
+    }
+    // A music started while paused waits as well.
+    rig.Harmony.PauseMusic();
+    ASSERT_TRUE(rig.Harmony.PlayMusic(wave));
+    EXPECT_EQ(rig.Render(100)[0], 0);
+    rig.Harmony.ResumeMusic();
+    EXPECT_EQ(rig.Render(100)[0], 10000);
+}
+
 TEST(TAudioHarmony, SoundsMidiThroughTheDefaultSynthesizer) {
     if (!std::filesystem::exists(kDefaultSoundFont)) {
         GTEST_SKIP() << "the General MIDI soundfont is not installed";

@@ -1,7 +1,12 @@
 #include "audio/AudioMixer.h"
 
+#include "audio/AudioHarmony.h"
+#include "audio/AudioTestSupport.h"
+
 #include <cmath>
 #include <gtest/gtest.h>
+
+using namespace audiotest;
 
 namespace {
 
@@ -152,6 +157,100 @@ TEST(ResampleAdd, InterpolatesBetweenSourceFrames) {
         for (size_t i = 0; i < n; ++i) {
             EXPECT_FLOAT_EQ(acc[2 * i], c.expected[i]);
             EXPECT_FLOAT_EQ(acc[2 * i + 1], c.expected[i] * 0.5f);
+        }
+    }
+}
+
+// The device thread reads the clock once per block while the main thread stamps a fade whenever
+// the game asks, so a fade can start after the time of the block being rendered. That must
+// count as the fade's start, not as a fade already over.
+TEST(TAudioMixer, FadesStampedAfterTheBlocksClockStartFromTheirStartLevel) {
+    const bool haveLame = OnPath("lame");
+    const struct {
+        const char* kind;
+        bool fadeIn;
+        uint32_t stamp; // the block renders at 1005
+    } cases[] = {
+        {"wav", false, 1005}, {"wav", false, 1010}, {"wav", true, 1005},
+        {"wav", true, 1010},  {"mid", false, 1005}, {"mid", false, 1010},
+        {"mid", true, 1010},  {"mp3", false, 1010}, {"mp3", true, 1010},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << c.kind << (c.fadeIn ? " in" : " out") << " at " << c.stamp);
+        const std::string kind = c.kind;
+        if (kind == "mp3" && !haveLame) {
+            continue;
+        }
+        TFakePlatform platform;
+        std::vector<TSentMessage> sent;
+        TAudioHarmony harmony(platform, [&] { return std::make_unique<TRecordingMidiOut>(sent); });
+        ASSERT_TRUE(harmony.OpenMidi());
+        ASSERT_TRUE(harmony.OpenWave());
+        TTempDir dir;
+        std::vector<uint8_t> bytes;
+        if (kind == "wav") {
+            bytes = PcmWave(1, 44100, std::vector<int16_t>(44100, 10000));
+        } else if (kind == "mid") {
+            bytes = MidiFile(48, {TTrackWriter().NoteOn(0, 0, 60).NoteOff(4800, 0, 60)});
+        } else {
+            std::vector<int16_t> tone(44100);
+            for (size_t i = 0; i < tone.size(); ++i) {
+                tone[i] = static_cast<int16_t>(std::sin(static_cast<double>(i) / 10) * 16000);
+            }
+            WriteFile(dir / "tone.wav", PcmWave(1, 44100, tone));
+            ASSERT_TRUE(RunQuietly("lame --quiet '" + (dir / "tone.wav").string() + "' '" +
+                                   (dir / "music.mp3").string() + "'"));
+        }
+        const std::string file = (dir / ("music." + kind)).string();
+        if (!bytes.empty()) {
+            WriteFile(file, bytes);
+        }
+        platform.Now = 800;
+        ASSERT_TRUE(harmony.PlayMusic(file));
+        Pull(harmony.Source(), 200 * 44); // past the MIDI start-up, volumes sent
+        const size_t sentBefore = sent.size();
+        // The MIDI level shows in the channel volumes sent since.
+        const auto lastVolume = [&sent](size_t from) {
+            int volume = -1;
+            for (size_t i = from; i < sent.size(); ++i) {
+                if (sent[i].IsControl(7) && sent[i].Channel() == 0) {
+                    volume = sent[i].Data2();
+                }
+            }
+            return volume;
+        };
+        platform.Now = c.stamp;
+        if (c.fadeIn) {
+            harmony.FadeIn(800);
+        } else {
+            harmony.FadeOut(800);
+        }
+        platform.Now = 1005;
+        const std::vector<int16_t> block = Pull(harmony.Source(), 512);
+        const int startLevel = c.fadeIn ? 0 : 100;
+        if (kind == "wav") {
+            // A fade-out keeps full level; a fade-in glides from the music's full level to its
+            // silent start over the block, as every change of gain does.
+            for (size_t frame = 0; frame < 512; ++frame) {
+                const double gain = c.fadeIn ? 1.0 - static_cast<double>(frame) / 512 : 1.0;
+                ASSERT_NEAR(block[2 * frame], 10000 * gain, 2) << "frame " << frame;
+                ASSERT_EQ(block[2 * frame + 1], block[2 * frame]) << "frame " << frame;
+            }
+        } else if (kind == "mid") {
+            EXPECT_EQ(lastVolume(sentBefore), startLevel);
+        } else {
+            EXPECT_EQ(harmony.Mp3().FadeLevel(), startLevel);
+        }
+        // Half way through, the level is half way, whatever the stamp.
+        platform.Now = c.stamp + 400;
+        Pull(harmony.Source(), 512);
+        if (kind == "wav") {
+            EXPECT_NEAR(Pull(harmony.Source(), 1)[0], 1334, 1) << "level 50 sounds like volume 50";
+        } else if (kind == "mid") {
+            EXPECT_EQ(lastVolume(sentBefore), 50);
+        } else {
+            EXPECT_EQ(harmony.Mp3().FadeLevel(), 50);
         }
     }
 }

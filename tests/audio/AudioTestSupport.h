@@ -113,6 +113,9 @@ inline std::vector<uint8_t> RiffFile(const std::vector<TRiffChunk>& chunks) {
         PutTag(body, chunk.Id);
         PutU32LE(body, static_cast<uint32_t>(chunk.Data.size()));
         body.insert(body.end(), chunk.Data.begin(), chunk.Data.end());
+        if (chunk.Data.size() % 2 != 0) {
+            body.push_back(0); // the pad byte of an odd-length chunk
+        }
     }
     std::vector<uint8_t> out;
     PutTag(out, "RIFF");

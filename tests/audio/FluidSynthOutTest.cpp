@@ -50,6 +50,35 @@ TEST(TFluidSynthOut, PlaysNotesWithTheDefaultSoundFont) {
     EXPECT_LT(RenderPeak(out, 4410), 0.001f);
 }
 
+// The synthesizer runs at half the rate and is widened to the output's: rendering in pieces
+// of any size (the sequencer renders a millisecond, 44 or 45 frames, at a time) gives the same
+// sound as one piece.
+TEST(TFluidSynthOut, SoundsTheSameWhateverThePiecesRendered) {
+    if (!std::filesystem::exists(kDefaultSoundFont)) {
+        GTEST_SKIP() << "the General MIDI soundfont is not installed";
+    }
+    TFluidSynthOut whole(kDefaultSoundFont), pieces(kDefaultSoundFont);
+    for (TFluidSynthOut* out : {&whole, &pieces}) {
+        out->ShortMessage(0x7F4590); // note on, A4
+        out->ShortMessage(0x603091); // another channel, C3
+    }
+    constexpr size_t kFrames = 4410;
+    std::vector<float> a(2 * kFrames), b(2 * kFrames);
+    whole.Render(a.data(), kFrames);
+    const size_t sizes[] = {1, 44, 45, 7, 600, 2, 513};
+    for (size_t at = 0, i = 0; at < kFrames; ++i) {
+        const size_t n = std::min(sizes[i % std::size(sizes)], kFrames - at);
+        pieces.Render(b.data() + 2 * at, n);
+        at += n;
+    }
+    EXPECT_EQ(a, b);
+    float peak = 0.0f;
+    for (float v : a) {
+        peak = std::max(peak, std::abs(v));
+    }
+    EXPECT_GT(peak, 0.01f);
+}
+
 TEST(ChooseSoundFont, PrefersTheExplicitChoiceThenTheEnvironment) {
     const char* saved = std::getenv("ORV_SOUNDFONT");
     const std::string restore = saved != nullptr ? saved : "";

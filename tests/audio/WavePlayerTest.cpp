@@ -46,6 +46,14 @@ TEST(ReadWaveFile, AcceptsPcmAndRefusesOtherFormats) {
     shortData.resize(shortData.size() - 1);
     auto riffx = RiffFile({{"fmt ", fmt16}, {"data", pcm}});
     riffx[3] = 'X';
+    // As common tools write them: odd-length chunks, each followed by its pad byte.
+    const auto padded = RiffFile(
+        {{"LIST", {'I', 'N', 'F', 'O', 'x'}}, {"fmt ", fmt16}, {"bext", {7}}, {"data", pcm}});
+    auto cutInList = RiffFile({{"LIST", {'I', 'N', 'F', 'O', 'x'}}, {"fmt ", fmt16}});
+    cutInList.resize(12 + 8 + 3);
+    // An odd data chunk ending the file without its pad still plays.
+    auto oddData = RiffFile({{"fmt ", fmt16}, {"data", {0x34, 0x12, 0xFF, 0xFF, 0x55}}});
+    oddData.pop_back();
     const struct {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -58,6 +66,9 @@ TEST(ReadWaveFile, AcceptsPcmAndRefusesOtherFormats) {
                    {"fact", {0, 0, 0, 0}},
                    {"data", pcm}}),
          true},
+        {"odd chunks with their pad bytes", padded, true},
+        {"odd data chunk without its pad at the end", oddData, true},
+        {"ends inside a chunk", cutInList, false},
         {"format tag 3", RiffFile({{"fmt ", FormatChunk(3, 1, 22050, 32)}, {"data", pcm}}), false},
         {"not RIFF", riffx, false},
         {"data past the end", shortData, false},

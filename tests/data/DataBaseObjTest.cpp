@@ -158,7 +158,7 @@ TEST(TQorDataBase, TruncatedOrOverlongDataFailsWithTheFileName) {
     } cases[] = {
         {"record cut short", cut, true},
         {"chunk longer than the file", overlong, true},
-        {"negative count: no items", hugeList, false},
+        {"count negative as a signed number", hugeList, true},
         {"count beyond the bytes", hugeCount, true},
     };
     for (const auto& c : cases) {
@@ -422,3 +422,45 @@ TEST(TQorDataBase, JsonMistakesAreRefused) {
 }
 
 } // namespace
+
+TEST(TQorDataBase, JsonFormKeepsSetsLongerThanTheTablesAndNeverLosesAnEdit) {
+    // A skill whose attribute set runs past the one attribute of the database: the writer would
+    // cut it, so the tool keeps the record's bytes beside its fields.
+    TCatalogWriter skill;
+    skill.WriteCompressedInteger(1); // one skill, id 1
+    skill.WriteCompressedInteger(1);
+    skill.WriteBytes(TBytes{0x01, 0x04, 'F', 'i', 'r', 'e', 0x2B, 0x01, 0x05, 0x2C, 0x05, 0x01,
+                            0x00, 0x01, 0x00, 0x00, 0x00});
+    TQorAttrib attribs;
+    attribs.Fill(1);
+    const TBytes file = DataBaseFile({{12, skill.Bytes()}, {17, ListBytes(attribs)}});
+
+    TQorDataBase base;
+    base.LoadFromBytes(file, "t", true);
+    EXPECT_EQ(base.SaveToBytes(), file);
+    nlohmann::json j = base.ToJson();
+    EXPECT_EQ(j["skills"][0]["AttribSet"], nlohmann::json({1, 0, 1, 0, 0})); // as stored
+    TQorDataBase rebuilt;
+    rebuilt.FromJson(j);
+    EXPECT_EQ(rebuilt.SaveToBytes(), file);
+
+    // An edit beside the kept bytes fails with the field's name instead of being overridden.
+    j["skills"][0]["Name"] = "Ice";
+    TQorDataBase edited;
+    try {
+        edited.FromJson(j);
+        ADD_FAILURE() << "the kept bytes won over the edit";
+    } catch (const std::runtime_error& e) {
+        EXPECT_NE(std::string(e.what()).find("skills: JSON field \"Name\""), std::string::npos)
+            << e.what();
+    }
+    // Without them the fields are the record, cut as the writer cuts sets.
+    j["skills"][0].erase("__raw");
+    TQorDataBase fromFields;
+    fromFields.FromJson(j);
+    TQorDataBase reread;
+    reread.LoadFromBytes(fromFields.SaveToBytes(), "rebuilt");
+    EXPECT_EQ(reread.Skills().ItemById(1).Name, "Ice");
+    EXPECT_EQ(reread.Skills().ItemById(1).AttribSet, TBytes{1});
+    EXPECT_EQ(fromFields.Skills().ItemById(1).AttribSet, TBytes({1, 0, 1, 0, 0})); // untouched
+}

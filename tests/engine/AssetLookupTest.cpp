@@ -99,6 +99,12 @@ TEST(TAssetLookup, ReadsTheFullPackageFlag) {
                  {"[ORV_RT]\nFullPackageFlag=1\n", true},
                  {"[orv_rt]\nfullpackageflag=2\n", true},
                  {"[ORV_RT]\nFullPackageFlag=0\n", false},
+                 {"[ORV_RT]\nFullPackageFlag=1abc\n", false}, // not an integer: the default
+                 {"[ORV_RT]\nFullPackageFlag=$1\n", true},    // hexadecimal
+                 {"[ORV_RT]\nFullPackageFlag=0x10\n", true},
+                 {"[ORV_RT]\nFullPackageFlag=$0\n", false},
+                 {"[ORV_RT]\nFullPackageFlag=-1\n", true},
+                 {"[ORV_RT]\nFullPackageFlag=yes\n", false},
                  {"[Other]\nFullPackageFlag=1\n", false},
                  {"[ORV_RT]\nGameTitle=x\n", false}};
     for (const auto& c : cases) {
@@ -108,6 +114,38 @@ TEST(TAssetLookup, ReadsTheFullPackageFlag) {
             dir.Write("ORV_RT.ini", c.ini);
         }
         EXPECT_EQ(TAssetLookup(dir.Str(), std::nullopt).IsFullPackage(), c.full);
+    }
+}
+
+TEST(ParseIniInteger, ReadsSignedDecimalAndHexadecimalOnly) {
+    const struct {
+        const char* text;
+        std::optional<int32_t> value;
+    } cases[] = {
+        {"0", 0},
+        {"17", 17},
+        {"-17", -17},
+        {"+5", 5},
+        {"$1F", 31},
+        {"0xff", 255},
+        {"-$10", -16},
+        {"$FFFFFFFF", -1},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
+        {"2147483648", std::nullopt},
+        {"$100000000", std::nullopt},
+        {"1abc", std::nullopt},
+        {"12 ", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"$", std::nullopt},
+        {"--1", std::nullopt},
+        {"+-1", std::nullopt},
+        {"1.5", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseIniInteger(c.text), c.value);
     }
 }
 

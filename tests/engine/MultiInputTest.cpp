@@ -133,3 +133,50 @@ TEST(TMultiInput, PadHasADeadZoneAndButtonRoles) {
         EXPECT_EQ(rig.input.HeldNow(), c.held);
     }
 }
+
+TEST(TMultiInput, CountsAPressWhenTheButtonGoesDown) {
+    const struct {
+        const char* name;
+        std::vector<TKey> heldBefore; // held through the previous poll
+        std::vector<TKey> holds, taps;
+        uint32_t padHeldBefore, padTaps;
+        bool pressed;
+    } cases[] = {
+        {"Enter", {}, {TKey::Enter}, {}, 0, 0, true},
+        {"numeric-pad Enter", {}, {TKey::KpEnter}, {}, 0, 0, true},
+        {"numeric-pad Enter tapped", {}, {}, {TKey::KpEnter}, 0, 0, true},
+        {"Enter while Z is held", {TKey::Z}, {TKey::Enter}, {}, 0, 0, false},
+        {"Enter tapped while Z is held", {TKey::Z}, {}, {TKey::Enter}, 0, 0, false},
+        {"pad button 1 tapped", {}, {}, {}, 0, 0b001, true},
+        {"pad button 3 tapped while 1 is held", {}, {}, {}, 0b001, 0b100, false},
+        {"pad button tapped while Space is held", {TKey::Space}, {}, {}, 0, 0b001, false},
+        {"Z tapped while the pad's button 1 is held", {}, {}, {TKey::Z}, 0b001, 0, false},
+        // Let go and pressed again between two polls: a new press.
+        {"Z pressed again", {TKey::Z}, {}, {TKey::Z}, 0, 0, true},
+        {"pad button 1 pressed again", {}, {}, {}, 0b001, 0b001, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TInputRig rig;
+        auto& d = rig.platform.Devices();
+        d.PadAvailable = true;
+        for (TKey k : c.heldBefore) {
+            rig.Hold(k);
+        }
+        d.PadButtons = c.padHeldBefore;
+        rig.input.Poll();
+        rig.input.Poll();
+        ASSERT_FALSE(rig.input.IsPressed(TButton::Decision));
+        for (TKey k : c.holds) {
+            rig.Hold(k);
+        }
+        for (TKey k : c.taps) {
+            rig.Tap(k);
+        }
+        d.PadPressedSince = c.padTaps; // pressed and released again before the poll
+        rig.input.Poll();
+        EXPECT_EQ(rig.input.IsPressed(TButton::Decision), c.pressed);
+        rig.input.Poll();
+        EXPECT_FALSE(rig.input.IsPressed(TButton::Decision)) << "counted once";
+    }
+}

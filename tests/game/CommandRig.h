@@ -102,14 +102,25 @@ public:
         System().Scene = kSceneField;
     }
 
+    // A scene that stands still in place of the real one, for tests of what a command hands
+    // over to that scene rather than of the scene itself.
+    void StandInForScene(int number) {
+        class TStandIn final : public TQorScene {
+        public:
+            using TQorScene::TQorScene;
+            void Update() override {}
+            void Draw() override {}
+        };
+        FGame->SetScene(number, std::make_unique<TStandIn>(FGame->Draw(), FGame->Input()));
+    }
+
     // Starts the lines (an end line is appended) in the main interpreter as a common event's
     // script and runs frames of the game.
     void Run(const std::vector<TQorEventScriptLine>& lines, int frames = 1) {
         Start(lines);
         Frames(frames);
     }
-    // Only starts them: Scripter().Step() runs a line without the frame loop around it (which
-    // takes the game back to the map from a scene the player does not have).
+    // Only starts them: Scripter().Step() then runs a line without the frame loop around it.
     void Start(const std::vector<TQorEventScriptLine>& lines) {
         FScript = Script(lines);
         Scripter().Start(0, FScript);

@@ -6,6 +6,7 @@
 #include "game/MapCommands.h"
 
 #include <gtest/gtest.h>
+#include <stdexcept>
 
 namespace {
 
@@ -31,23 +32,10 @@ TEST(TCommandRigTest, StartsOnTheFieldAndRunsAScriptToItsEnd) {
 
 namespace {
 
-TEST(TFormQorGameMain, AMissingSceneGoesBackToTheMapAndAShopVisitBuysNothing) {
+TEST(TFormQorGameMain, ASceneNumberWithoutASceneIsAnInternalError) {
     TCommandRig rig;
-    for (const int scene : {kSceneMenu, kSceneName, kSceneDebug}) {
-        SCOPED_TRACE(scene);
-        rig.System().Scene = static_cast<uint8_t>(scene);
-        rig.Frames(1);
-        EXPECT_EQ(rig.System().Scene, kSceneField);
-    }
-    // The shop's block then takes its "nothing traded" case.
-    constexpr int32_t kShopEnd = 20722; // closes the block; not a command
-    rig.Run({Line(MapCode::kOpenShop, {0, 0, 0, 0, 1}), Line(ScriptCode::kShopCase0),
-             Line(DataCode::kVariables, {0, 1, 1, 0, 0, 1}, {}, 1), Line(ScriptCode::kShopCase1),
-             Line(DataCode::kVariables, {0, 1, 1, 0, 0, 2}, {}, 1), Line(kShopEnd)},
-            3);
-    EXPECT_EQ(rig.System().Scene, kSceneField);
-    EXPECT_EQ(rig.System().GetVariable(1), 2);
-    EXPECT_FALSE(rig.Scripter().IsRunning());
+    rig.System().Scene = kSceneCount;
+    EXPECT_THROW(rig.Frames(1), std::logic_error);
 }
 
 } // namespace

@@ -1,12 +1,14 @@
 #include "game/DSaveData.h"
 
 #include "game/CommandRig.h"
+#include "game/LGD_Event.h"
 #include "game/LGD_Party.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
 #include "support/TempDir.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -383,6 +385,101 @@ TEST(TQorgSaveData, FailedSaveKeepsTheOldFileAndLeavesNoTemporaryFile) {
 
     ASSERT_TRUE(save.SaveFile(slot));
     EXPECT_EQ(ReadDataFileBytes(slot), save.SaveToBytes());
+}
+
+TEST(TQorgSaveData, AStaleTemporaryIsRemovedWithoutBeingFollowed) {
+    enum class TLeft { File, Link, Folder };
+    const struct {
+        TLeft left;
+        bool saves;
+    } cases[] = {{TLeft::File, true}, {TLeft::Link, true}, {TLeft::Folder, false}};
+    TCommandRig rig(RichSetup());
+    TQorgSaveData save(ObjectsOf(rig), FixedClock(), GameGlobals());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "left behind " << static_cast<int>(c.left));
+        TTempDir dir;
+        const std::string slot = dir.Write("Save01.lsd", "old save");
+        const std::string temp = slot + ".tmp";
+        const std::string elsewhere = dir.Write("elsewhere", "not ours");
+        switch (c.left) {
+        case TLeft::File:
+            dir.Write("Save01.lsd.tmp", "half a save from a run that was killed");
+            break;
+        case TLeft::Link:
+            std::filesystem::create_symlink(elsewhere, temp);
+            break;
+        case TLeft::Folder:
+            std::filesystem::create_directories(temp + "/inside");
+            break;
+        }
+        EXPECT_EQ(save.SaveFile(slot), c.saves);
+        const TBytes now = ReadDataFileBytes(slot);
+        EXPECT_EQ(now == save.SaveToBytes(), c.saves);
+        const TBytes other = ReadDataFileBytes(elsewhere);
+        EXPECT_EQ(std::string(other.begin(), other.end()), "not ours") << "never through a link";
+        EXPECT_EQ(std::filesystem::is_directory(temp), c.left == TLeft::Folder);
+        EXPECT_FALSE(std::filesystem::is_symlink(temp));
+    }
+}
+
+TEST(TQorgSaveData, AReadOnlyGameOffersTheSavesItShipsUnlessThePlayerHasOne) {
+    TCommandRig rig(RichSetup());
+    TTempDir dir;
+    TGameGlobals globals;
+    globals.ExeFolder = dir.Str() + "game/";
+    globals.SaveFolder = dir.Str() + "data/";
+    globals.ExeReadOnly = true;
+    std::filesystem::create_directories(globals.ExeFolder);
+    std::filesystem::create_directories(globals.SaveFolder);
+    TQorgSaveData save(ObjectsOf(rig), FixedClock(), globals);
+    const auto saveWith = [&](const std::string& path, int32_t value) {
+        rig.System().SetVariable(1, value);
+        ASSERT_TRUE(save.SaveFile(path));
+    };
+    saveWith(globals.ExeFolder + "Save02.lsd", 2);
+    saveWith(globals.ExeFolder + "Save03.lsd", 3);
+    saveWith(globals.SaveFolder + "Save03.lsd", 33); // the player's own copy of slot 3
+    const struct {
+        int slot;
+        bool found;
+        int32_t value;
+    } cases[] = {{2, true, 2}, {3, true, 33}, {4, false, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "slot " << c.slot);
+        rig.NewGame();
+        EXPECT_EQ(save.ReadHeader(c.slot), c.found);
+        EXPECT_EQ(save.LoadSlot(c.slot), c.found);
+        EXPECT_EQ(rig.System().GetVariable(1), c.value);
+    }
+    // Saving still goes to the player's folder.
+    EXPECT_EQ(save.SlotFileName(2), globals.SaveFolder + "Save02.lsd");
+}
+
+TEST(TQorgSaveData, PositionsOffTheMapComeBackOntoIt) {
+    TCommandRig rig(RichSetup());
+    TGameObjects& o = rig.Objects();
+    TQorgSaveData save(ObjectsOf(rig), FixedClock(), GameGlobals());
+    // A damaged file: numbers far off any map, near the integer limits.
+    o.Party().SetPosition(1, 2000000000, -2000000000);
+    o.Party().SetPanX(2147483000);
+    o.Party().SetPanY(-2147483000);
+    o.Events().Find(1).SetPosition(1, -2147483647, 2147483647);
+    o.Vehicle(kVehicleBoat).SetPosition(1, 2147483647, 5);
+    const TBytes damaged = save.SaveToBytes();
+    rig.NewGame();
+    save.LoadFromBytes(damaged, "test");
+    const TQorgCharacter* loaded[] = {&o.Party(), &o.Events().Find(1), &o.Vehicle(kVehicleBoat)};
+    for (const TQorgCharacter* c : loaded) {
+        EXPECT_GE(c->X(), 0);
+        EXPECT_LT(c->X(), 20);
+        EXPECT_GE(c->Y(), 0);
+        EXPECT_LT(c->Y(), 15);
+    }
+    EXPECT_EQ(o.Party().X(), 19);
+    EXPECT_EQ(o.Party().Y(), 0);
+    EXPECT_LE(std::abs(o.Party().PanX()), 1 << 24);
+    rig.Frames(3); // the game goes on from there
+    rig.Tap(TKey::Right);
 }
 
 TEST(TQorgSaveData, TimestampsCountDaysFromTheLastDaysOf1899) {

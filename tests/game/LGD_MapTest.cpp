@@ -25,7 +25,7 @@ public:
     int32_t PartyMapId() const override { return MapId; }
     int PartyX() const override { return X; }
     int PartyY() const override { return Y; }
-    void GenerateMap(TQorMap& map, int partyX, int partyY) override {
+    void GenerateMap(TQorMap& map, const TQorChipSetGraphic&, int partyX, int partyY) override {
         Generated.push_back({partyX, partyY});
         map.LowerLayer.SetTile(0, 0, 5007);
     }

@@ -61,7 +61,7 @@ public:
     int32_t PartyMapId() const override { return Party->MapId(); }
     int PartyX() const override { return Party->X(); }
     int PartyY() const override { return Party->Y(); }
-    void GenerateMap(TQorMap&, int, int) override {}
+    void GenerateMap(TQorMap&, const TQorChipSetGraphic&, int, int) override {}
     void MapEntered(int viewOffsetX, int viewOffsetY) override {
         Party->SetPanX(viewOffsetX);
         Party->SetPanY(viewOffsetY);

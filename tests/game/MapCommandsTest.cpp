@@ -5,6 +5,7 @@
 #include "audio/Harmony.h"
 #include "data/LD_ChipSet.h"
 #include "data/LD_Ground.h"
+#include "data/LD_Job.h"
 #include "data/LD_Vocabulary.h"
 #include "game/CommandRig.h"
 #include "game/EventCommands.h"
@@ -14,6 +15,7 @@
 #include "game/LGD_Party.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Picture.h"
+#include "game/LGD_Player.h"
 #include "game/LGD_Screen.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_Ship.h"
@@ -281,6 +283,27 @@ TEST(MapCommandsTest, MoveRouteTakesOneBytePerParameterAndWaitsForAllMoves) {
 
     rig.Run({Line(kMoveRoute, {2, 8, 1, 0, kMoveUp}), Line(kCancelMoves)});
     EXPECT_FALSE(MapEvent(rig, 2).RouteForced());
+}
+
+TEST(MapCommandsTest, WaitForAllMovesWaitsOnlyForRoutesNotYetDone) {
+    const struct {
+        const char* what;
+        std::vector<int32_t> route; // character, frequency, repeat, skippable, commands
+        bool waits;
+    } cases[] = {
+        // Done after its first pass, though it goes on turning for good.
+        {"a repeating route", {2, 8, 1, 0, kFaceLeft, kFaceUp}, false},
+        // A vehicle on another map never moves, so its route never ends.
+        {"the boat elsewhere", {kCharacterBoat, 8, 0, 0, kFaceLeft}, false},
+        // Frequency 1 stands 128 frames after a turn.
+        {"a route on its way", {1, 1, 0, 0, kFaceLeft, kFaceUp}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCommandRig rig(TwoEvents());
+        rig.Run({Line(kMoveRoute, c.route), Line(kWaitMoves), Marker(1)}, 10);
+        EXPECT_EQ(rig.System().GetVariable(1) == 0, c.waits);
+    }
 }
 
 TEST(MapCommandsTest, TeleportAndEscapeTargets) {
@@ -576,6 +599,7 @@ TEST(MapCommandsTest, BattleSetupForEachBackground) {
         db.Grounds().FindOrAdd(1).BackdropName = "Grass";
         db.Grounds().FindOrAdd(2).BackdropName = "Sand";
     }));
+    rig.StandInForScene(kSceneBattle);
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         rig.NewGame();
@@ -604,6 +628,7 @@ TEST(MapCommandsTest, EscapeSettingOneEndsTheFrameInsteadOfItsCase) {
     for (const int32_t escape : {1, 2}) {
         SCOPED_TRACE(testing::Message() << "escape setting " << escape);
         TCommandRig rig;
+        rig.StandInForScene(kSceneBattle);
         rig.Run({Line(kStartBattle, {0, 1, 1, escape, 0, 0}, "Sky"), Line(ScriptCode::kEscapeCase),
                  Marker(1, 1), Line(ScriptCode::kVictoryCase), Marker(4, 1)});
         ASSERT_EQ(rig.System().Scene, 2);
@@ -661,14 +686,52 @@ TEST(MapCommandsTest, OtherScenesAreCalled) {
     EXPECT_THROW(rig.Run({Line(kReturnToTitle)}), EVantorDrawReset);
 }
 
-TEST(MapCommandsTest, FreeInnStaysWithoutAsking) {
-    TCommandRig rig;
+TEST(MapCommandsTest, FreeInnStaysAndRestsWithoutAsking) {
+    TCommandRig rig(WithDataBase([](TQorDataBase& db) {
+        db.Players().Fill(1);
+        auto& p = db.Players().ItemById(1).Parameters;
+        std::fill(p.begin(), p.begin() + kParamLevels, uint16_t{100});
+        db.System().PartyActors = {1};
+        db.System().PartyCount = 1;
+    }));
+    TQorgPlayerItem& member = *rig.World().PartyInfo.Member(0);
+    member.FHp = 1;
     rig.Run({Line(kInn, {0, 0}), Line(ScriptCode::kInnCaseStayed), Marker(1, 1),
              Line(ScriptCode::kInnCaseLeft), Marker(4, 1)});
     EXPECT_FALSE(rig.World().MessageWindow.Exists());
     EXPECT_FALSE(InnQuestionPending(rig.World()));
     EXPECT_EQ(rig.System().GetVariable(1), 1);
     EXPECT_EQ(rig.System().GetVariable(4), 0);
+    EXPECT_EQ(member.FHp, member.GetMaxHp()) << "a stay rests the party, free or not";
+    EXPECT_EQ(rig.Game().Draw().Board().Brightness(), 100);
+}
+
+TEST(MapCommandsTest, AnOpenInnQuestionLetsGoOfItsFrameWhenTheFrameGoes) {
+    const struct {
+        const char* what;
+        std::function<void(TCommandRig&)> drop;
+    } cases[] = {
+        {"the frame ends (a halt)", [](TCommandRig& rig) { rig.Scripter().EndFrame(); }},
+        {"the interpreter is cleared", [](TCommandRig& rig) { rig.Scripter().Clear(); }},
+        {"the game is reset", [](TCommandRig& rig) { rig.NewGame(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TCommandRig rig;
+        TCommandWorld& world = rig.World();
+        world.PartyInfo.GainGold(500);
+        rig.Run({Line(kInn, {1, 100}), Line(ScriptCode::kInnCaseStayed), Marker(1, 1)});
+        ASSERT_TRUE(InnQuestionPending(world));
+        ASSERT_NE(world.MessageWindow.ChoiceResult(), nullptr);
+        c.drop(rig);
+        const int32_t gold = world.PartyInfo.Gold();
+        EXPECT_FALSE(InnQuestionPending(world));
+        EXPECT_EQ(world.MessageWindow.ChoiceResult(), nullptr);
+        // Settling now must neither read the freed answer nor charge for a stay.
+        SettleInnQuestion(world);
+        rig.Frames(3);
+        EXPECT_EQ(world.PartyInfo.Gold(), gold);
+    }
 }
 
 TEST(MapCommandsTest, InnAsksAndTakesThePriceForAStay) {
@@ -764,7 +827,7 @@ TEST(MapCommandsTest, EmptyLinesNeverReachOutOfBounds) {
         {kSystemMusic, nullptr},
         {kSystemSound, nullptr},
         {kScreenTransition, nullptr},
-        {kStartBattle, nullptr},
+        {kStartBattle, kMsgInvalidTroop}, // troop 0
         {kOpenShop, nullptr},
         {kInn, nullptr},
         {kNameInput, nullptr},

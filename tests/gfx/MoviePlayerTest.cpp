@@ -1,6 +1,8 @@
 #include "gfx/MoviePlayer.h"
 
+#include "audio/AudioHarmony.h"
 #include "audio/AudioMixer.h"
+#include "audio/Harmony.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
 
@@ -425,6 +427,54 @@ TEST_F(TMoviePlayerTest, FeedsTheSoundToTheMixerInStepWithThePicture) {
     FPlatform.AudioFrame();
     EXPECT_EQ(std::count(recorder.Samples.begin(), recorder.Samples.end(), 0),
               static_cast<std::ptrdiff_t>(recorder.Samples.size()));
+    FPlatform.AttachAudio(nullptr);
+}
+
+// The game's music (here a MIDI piece on a synth that renders a constant) is held while the
+// movie plays, and goes on afterwards from where it was.
+TEST_F(TMoviePlayerTest, HoldsTheMusicForThePlaybackAndLetsItGoOn) {
+    struct TConstantSynth final : TMidiOut {
+        void ShortMessage(uint32_t) override {}
+        void LongMessage(std::span<const uint8_t>) override {}
+        void Render(float* stereo, size_t frames) noexcept override {
+            std::fill_n(stereo, 2 * frames, 0.25f);
+        }
+    };
+    const fs::path midi = FDir / "music.mid";
+    {
+        // One track: a note at tick 0, its end far later (division 48).
+        const std::vector<uint8_t> bytes{'M', 'T',  'h', 'd', 0,    0,    0,    6,  0, 0, 0,
+                                         1,   0,    48,  'M', 'T',  'r',  'k',  0,  0, 0, 9,
+                                         0,   0x90, 60,  100, 0x83, 0x60, 0x80, 60, 0};
+        std::ofstream out(midi, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()),
+                  static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_TRUE(HarmonyCreate(FPlatform));
+    struct TFreeFacade {
+        ~TFreeFacade() { HarmonyFree(); }
+    } freeFacade;
+    TAudioHarmony& harmony = *HarmonyInstance();
+    harmony.SetMidiOutFactory([] { return std::make_unique<TConstantSynth>(); });
+    ASSERT_TRUE(harmony.OpenMidi());
+    ASSERT_TRUE(harmony.PlayMusic(midi.string()));
+    TRecorder recorder(harmony.Source());
+    FPlatform.AttachAudio(&recorder);
+    for (int frame = 0; frame < 30; ++frame) {
+        FPlatform.AudioFrame();
+    }
+    const uint32_t before = harmony.Midi()->Position();
+    recorder.Samples.clear();
+    TMoviePlayer player(&harmony.Mixer());
+    ASSERT_TRUE(player.Play(FDraw, FAvi.string(), 0, 0, 320, 240));
+    EXPECT_EQ(harmony.Midi()->Position(), before);
+    EXPECT_EQ(std::count(recorder.Samples.begin(), recorder.Samples.end(), 0),
+              static_cast<std::ptrdiff_t>(recorder.Samples.size()))
+        << "the silent movie alone was heard";
+    recorder.Samples.clear();
+    FPlatform.AudioFrame();
+    EXPECT_GT(harmony.Midi()->Position(), before);
+    EXPECT_EQ(recorder.Samples.back(), 8192);
     FPlatform.AttachAudio(nullptr);
 }
 

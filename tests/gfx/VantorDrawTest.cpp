@@ -14,11 +14,17 @@ TEST(TVantorDraw, ReleasesFramesOnTheScheduleOfEachSecond) {
     // second exactly 1000 ms after the previous one began (plus the 1 ms sleep of each wait).
     for (int frame = 0; frame < 130; ++frame) {
         SCOPED_TRACE(frame);
+        const int delays = platform.DelayCount();
+        if (frame % 3 != 0) {
+            platform.Delay(frame % 3); // the frame's own work
+        }
         draw.WaitFrame();
         const int second = frame / 60, k = frame % 60;
         const uint32_t due = 1000 * second + (k == 0 ? 0 : static_cast<uint32_t>(k * 1000 / 60));
         EXPECT_EQ(draw.ElapsedTime(), due + 1);
         EXPECT_EQ(draw.GetLag(), -1); // the next frame is not due yet
+        // One sleep to the frame's time, not one per millisecond.
+        EXPECT_EQ(platform.DelayCount() - delays, frame % 3 == 0 ? 1 : 2);
     }
     EXPECT_EQ(draw.FrameTicks(), 130u);
 }

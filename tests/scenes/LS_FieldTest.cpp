@@ -17,6 +17,7 @@
 #include "game/LGD_System.h"
 #include "gfx/VantorDraw.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "scenes/FieldScriptHost.h"
 #include "support/Bmp8.h"
 #include "support/TempDir.h"
 #include "ui/MessageWindow.h"
@@ -573,3 +574,133 @@ TEST_F(TQorFieldSceneTest, TheZoomCentreIsThePartyOnTheScreen) {
 }
 
 } // namespace
+
+TEST_F(TQorFieldSceneTest, AWindowStillClosingIsNotReusedByTheNextMessage) {
+    Start(10, 10);
+    window->Open();
+    window->AddLine("first");
+    Frames(12); // open and typed out
+    ASSERT_TRUE(window->IsReady());
+    window->Close();
+    Frames(2);
+    ASSERT_TRUE(window->Exists()) << "still closing";
+    EXPECT_FALSE(window->IsOpen());
+    // The next page therefore opens with its animation instead of popping in at full size.
+    window->Open();
+    EXPECT_FALSE(window->IsReady());
+}
+
+TEST_F(TQorFieldSceneTest, TheDrawRequestOfAClosingWindowEndsOnceDrawn) {
+    Start(10, 10);
+    window->Open();
+    window->AddLine("first");
+    Frames(12);
+    window->Close();
+    // Frames that run late: updates without drawing, until the window's last closing stage.
+    for (int i = 0; i < 20 && !scene->ForceDraw(); ++i) {
+        ++system->FrameCount;
+        input.Poll();
+        scene->Update();
+    }
+    ASSERT_TRUE(scene->ForceDraw());
+    scene->Draw();
+    EXPECT_FALSE(scene->ForceDraw());
+    for (int i = 0; i < 5; ++i) {
+        scene->Update();
+        EXPECT_FALSE(scene->ForceDraw()) << "the window is gone: late frames may be skipped";
+    }
+}
+
+TEST_F(TQorFieldSceneTest, EnteringAMapLoadsTheSheetsOfItsPages) {
+    dir.Write("CharSet/ghost.bmp", Bmp8(288, 256, 1));
+    const auto withGhost = [this](const char* sheet) {
+        auto m = MakeMap();
+        TQorEventItem& e = m->Events.FindOrAdd(1);
+        e.X = e.Y = 3;
+        e.Pages.FindOrAdd(2).CharSetName = sheet; // a later page counts too
+        WriteMap(2, std::move(m));
+    };
+    withGhost("ghost");
+    Start(10, 10);
+    charSets.Clear();
+    scene->RequestTransfer(2, 5, 5, 0);
+    scene->ProcessTransfer();
+    EXPECT_GE(charSets.IndexOf("ghost"), 0);
+    EXPECT_TRUE(charSets.InUse(charSets.IndexOf("ghost")));
+
+    // A sheet the game lacks fails on the way in, not when the page first shows it.
+    withGhost("nobody");
+    scene->RequestTransfer(1, 5, 5, 0);
+    scene->ProcessTransfer();
+    scene->RequestTransfer(2, 5, 5, 0);
+    EXPECT_THROW(scene->ProcessTransfer(), std::runtime_error);
+}
+
+TEST_F(TQorFieldSceneTest, ATransferWithinTheMapAnchorsTheParallaxAndRefreshesTheGraphic) {
+    dir.Write("Panorama/sky.bmp", Bmp8(640, 240, 1));
+    dir.Write("CharSet/hero.bmp", Bmp8(288, 256, 1));
+    dir.Write("CharSet/mage.bmp", Bmp8(288, 256, 1));
+    AddMembers(db);
+    db.Players().ItemById(1).CharSetName = "hero";
+    auto m = MakeMap();
+    m->PanoramaEnabled = true;
+    m->PanoramaName = "sky";
+    m->PanoramaHScroll = true; // parallax: the picture moves with the view
+    WriteMap(1, std::move(m));
+    Start(10, 10);
+    players->FindOrAdd(1).Reset();
+    info->Reset();
+    party->RefreshGraphic();
+    ASSERT_EQ(party->GraphicName(), "hero");
+    players->FindOrAdd(1).SetCharSet("mage", 2, false);
+
+    scene->RequestTransfer(1, 20, 10, 0);
+    scene->ProcessTransfer();
+    EXPECT_EQ(map->ScrollX(), 30 * 256 - 20 * 256);
+    EXPECT_EQ(panorama.OffsetX(), map->ScrollX()) << "as on entering the map at this view";
+    EXPECT_EQ(party->GraphicName(), "mage");
+    EXPECT_EQ(party->GraphicIndex(), 2);
+}
+
+TEST_F(TQorFieldSceneTest, TheMainScriptWaitsWhileAVehicleIsBoardedOrLeftOrTheAirshipMoves) {
+    auto m = MakeMap();
+    m->LowerLayer.SetTile(20, 10, kWater);
+    WriteMap(1, std::move(m));
+    Start(19, 10);
+    TQorMessagePool pool;
+    TFieldScriptHostImpl host(draw, input, *window, pool, *party, *ships[0], *ships[1], *ships[2],
+                              false);
+    TQorMusic townMusic;
+    townMusic.Name = "town";
+    townMusic.FadeIn = 1500;
+    system->PlayMusic(townMusic);
+    // The first frame of each change, then the frames until it is over.
+    const auto transition = [&](TKey key) {
+        Hold(key);
+        Frame();
+        Hold(key, false);
+        const bool during = host.VehicleTransition();
+        Frames(40);
+        return during;
+    };
+    EXPECT_TRUE(transition(TKey::Right) == false) << "walking is no transition";
+    EXPECT_TRUE(transition(TKey::Enter)) << "boarding the boat";
+    ASSERT_TRUE(party->Aboard());
+    EXPECT_FALSE(host.VehicleTransition());
+    Hold(TKey::Left); // face the grass the party came from
+    Frame();
+    Hold(TKey::Left, false);
+    Frames(2);
+    EXPECT_TRUE(transition(TKey::Enter)) << "leaving the boat";
+    ASSERT_FALSE(party->Aboard());
+    // The map's music comes back with its own fade-in.
+    EXPECT_EQ(system->CurrentMusic.Name, "town");
+    EXPECT_EQ(system->CurrentMusic.FadeIn, 1500);
+
+    ships[2]->SetPosition(1, party->X(), party->Y());
+    EXPECT_TRUE(transition(TKey::Enter)) << "the airship rising";
+    ASSERT_TRUE(party->Aboard());
+    EXPECT_FALSE(host.VehicleTransition());
+    EXPECT_TRUE(transition(TKey::Enter)) << "the airship landing";
+    EXPECT_FALSE(party->Aboard());
+}

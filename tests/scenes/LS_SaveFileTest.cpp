@@ -211,9 +211,9 @@ TEST(TQorSaveFileScene, LoadingASlotInUseEntersTheLoadedGame) {
     rig.Open(false);
     const uint64_t before = rig.draw.FrameTicks();
     rig.Press(TKey::Enter);
-    EXPECT_EQ(rig.log,
-              (TLog{"sound decision", "fade out music 800", "stop music", "load slot 8", "scene 0",
-                    "replay current music", "refresh map events", "field fade in"}));
+    EXPECT_EQ(rig.log, (TLog{"try slot 8", "sound decision", "fade out music 800", "stop music",
+                             "load slot 8", "scene 0", "replay current music", "refresh map events",
+                             "field fade in"}));
     EXPECT_FALSE(rig.scene.Started());
     // The fade-out of 20 per frame, then 48 and 16 frames of silence around the music's stop.
     EXPECT_EQ(rig.draw.FrameTicks() - before, 5u + 48u + 16u);
@@ -229,6 +229,19 @@ TEST(TQorSaveFileScene, LoadingAnEmptySlotBuzzesAndStays) {
     EXPECT_EQ(rig.log, (TLog{"sound cursor", "sound buzzer"}));
     EXPECT_TRUE(rig.scene.Started());
     EXPECT_EQ(rig.scene.Slot(), 3);
+}
+
+TEST(TQorSaveFileScene, ASlotThatDoesNotLoadBuzzesBeforeAnythingIsLeft) {
+    TSaveRig rig;
+    rig.WriteSlot(4, Summary(10)); // its summary reads; the rest of the file does not
+    rig.Open(false);
+    rig.saves.slotLoads = false;
+    const uint64_t before = rig.draw.FrameTicks();
+    rig.Press(TKey::Enter);
+    EXPECT_EQ(rig.log, (TLog{"try slot 4", "sound buzzer"}));
+    EXPECT_TRUE(rig.scene.Started()) << "the list stays, the music plays on";
+    EXPECT_EQ(rig.system.scene, -1);
+    EXPECT_LE(rig.draw.FrameTicks() - before, 1u);
 }
 
 TEST(TQorSaveFileScene, CancelReturnsWhereTheSceneWasCalledFrom) {
@@ -262,8 +275,8 @@ TEST(TQorSaveFileScene, AFileGoneBeforeItsLoadShowsTheListAgain) {
     std::filesystem::remove(SlotFileName(5));
     rig.saves.loadResult = false;
     rig.Press(TKey::Enter);
-    EXPECT_EQ(rig.log, (TLog{"sound decision", "fade out music 800", "stop music", "load slot 5",
-                             "sound buzzer"}));
+    EXPECT_EQ(rig.log, (TLog{"try slot 5", "sound decision", "fade out music 800", "stop music",
+                             "load slot 5", "sound buzzer"}));
     EXPECT_EQ(rig.system.scene, -1); // never switched
     rig.Idle(1);
     EXPECT_TRUE(rig.scene.Started());

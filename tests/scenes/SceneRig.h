@@ -101,6 +101,10 @@ public:
         FLog.push_back("load slot " + std::to_string(slot));
         return loadResult;
     }
+    bool SlotLoads(int slot) override {
+        FLog.push_back("try slot " + std::to_string(slot));
+        return slotLoads;
+    }
     // The counter as the save file would store it.
     bool SaveSlot(int slot) override {
         FLog.push_back("save slot " + std::to_string(slot) + " with count " +
@@ -109,6 +113,7 @@ public:
     }
 
     bool loadResult = true;
+    bool slotLoads = true;
     bool saveResult = true;
 
 private:

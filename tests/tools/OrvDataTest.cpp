@@ -6,6 +6,7 @@
 #include "support/RunProgram.h"
 #include "support/TempDir.h"
 
+#include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -250,6 +251,72 @@ TEST(OrvData, SaveFileDumpsBySectionAndBuildsBackByteForByte) {
         path, TBytes{0x0B, 'Q', 'o', 'r', 'S', 'a', 'v', 'e', 'D', 'a', 't', 'a', 0x64, 0x09});
     const TProgramResult cut = RunProgram(ORV_DATA_TOOL, {"dump", path});
     EXPECT_EQ(cut.ExitCode, 1);
+}
+
+TEST(OrvData, KeptBytesNeverOverrideAnEdit) {
+    // A skill whose attribute set runs past the database's attributes: its record is kept as
+    // bytes beside its fields. A map tree with bytes after it: the whole file is kept.
+    TCatalogWriter skillFile;
+    skillFile.WriteCountedString(kDataBaseSignature);
+    skillFile.WriteBytes(TBytes{0x0C, 0x13, 0x01, 0x01, 0x01, 0x04, 'F',  'i',  'r',  'e', 0x2B,
+                                0x01, 0x05, 0x2C, 0x05, 0x01, 0x00, 0x01, 0x00, 0x00, 0x00});
+    TQorMapTree tree;
+    tree.FindOrAdd(0).Name = "Game";
+    tree.FindOrAdd(1).Name = "Town";
+    tree.TreeOrder = {0, 1};
+    TCatalogWriter treeFile;
+    tree.WriteFile(treeFile);
+    treeFile.WriteByte(0x42);
+    const struct {
+        const char* what;
+        TBytes bytes;
+        const char* kept;
+        const char* editPath; // JSON pointer of the edited text
+        const char* field;    // as the error names it
+    } cases[] = {
+        {"record kept as bytes", skillFile.Bytes(), "__raw", "/skills/0/Name", "\"Name\""},
+        {"file kept as bytes", treeFile.Bytes(), "__file", "/entries/1/Name",
+         "\"entries[1].Name\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TTempDir dir;
+        WriteDataFileBytes(dir.Str() + "file", c.bytes);
+        nlohmann::json j;
+        EXPECT_EQ(DumpAndBuild(dir, dir.Str() + "file", &j), c.bytes);
+        EXPECT_NE(j.dump().find(c.kept), std::string::npos);
+        j[nlohmann::json::json_pointer(c.editPath)] = "Edited";
+        dir.Write("edited.json", j.dump());
+        const TProgramResult build =
+            RunProgram(ORV_DATA_TOOL, {"build", dir.Str() + "edited.json", dir.Str() + "out"});
+        EXPECT_EQ(build.ExitCode, 1) << build.Output;
+        EXPECT_NE(build.Output.find(std::string("JSON field ") + c.field + ": edited"),
+                  std::string::npos)
+            << build.Output;
+        EXPECT_FALSE(std::filesystem::exists(dir.Str() + "out"));
+    }
+}
+
+TEST(OrvData, MapWithATailIsEditedThroughItsFields) {
+    TQorMap map(1);
+    map.PanoramaName = "Sky";
+    TBytes file = map.SaveToBytes();
+    file.push_back(0x42); // ignored by the player, kept by the tool
+    TTempDir dir;
+    WriteDataFileBytes(dir.Str() + "Map0001.lmu", file);
+    nlohmann::json j;
+    EXPECT_EQ(DumpAndBuild(dir, dir.Str() + "Map0001.lmu", &j), file);
+    EXPECT_FALSE(j.contains("__file"));
+    EXPECT_EQ(j["__tail"], "42");
+    j["map"]["PanoramaName"] = "Sea";
+    dir.Write("edited.json", j.dump());
+    const TProgramResult build =
+        RunProgram(ORV_DATA_TOOL, {"build", dir.Str() + "edited.json", dir.Str() + "out.lmu"});
+    ASSERT_EQ(build.ExitCode, 0) << build.Output;
+    TQorMap edited;
+    edited.LoadFromFile(dir.Str() + "out.lmu");
+    EXPECT_EQ(edited.PanoramaName, "Sea");
+    EXPECT_EQ(ReadDataFileBytes(dir.Str() + "out.lmu").back(), 0x42);
 }
 
 } // namespace

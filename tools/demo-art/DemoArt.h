@@ -30,3 +30,11 @@ TCanvas DrawTitleScreen(); // 320 x 240
 TCanvas DrawGameOverScreen();
 TCanvas DrawBannerPicture(); // 192 x 48, clear around the ribbon
 TCanvas DrawSunPicture();    // 64 x 64, clear around the sun
+
+// Battle pictures: monsters (clear around them), a 320 x 160 backdrop and the 480 x 96 sheet of
+// the "Hit" battle animation (five 96-pixel cells).
+TCanvas DrawSlimeBattler(); // 48 x 40
+TCanvas DrawBatBattler();   // 72 x 40
+TCanvas DrawWolfBattler();  // 64 x 48
+TCanvas DrawMeadowBackdrop();
+TCanvas DrawHitSheet();

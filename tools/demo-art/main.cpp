@@ -1,5 +1,6 @@
 // demo-art OUTPUT-FOLDER: draws the demo game's pictures into the folder's System, System2,
-// ChipSet, CharSet, FaceSet, Panorama, Title, GameOver and Picture sub-folders as 8-bit
+// ChipSet, CharSet, FaceSet, Panorama, Title, GameOver, Picture, Monster, Backdrop and Battle
+// sub-folders as 8-bit
 // paletted PNG files.
 #include "DemoArt.h"
 
@@ -25,6 +26,9 @@ int main(int argc, char** argv) {
         {"FaceSet", "Faces", DrawFaceSet},        {"Panorama", "Sky", DrawSkyPanorama},
         {"Title", "Title", DrawTitleScreen},      {"GameOver", "GameOver", DrawGameOverScreen},
         {"Picture", "Banner", DrawBannerPicture}, {"Picture", "Sun", DrawSunPicture},
+        {"Monster", "Slime", DrawSlimeBattler},   {"Monster", "Bat", DrawBatBattler},
+        {"Monster", "Wolf", DrawWolfBattler},     {"Backdrop", "Meadow", DrawMeadowBackdrop},
+        {"Battle", "Hit", DrawHitSheet},
     };
     try {
         for (const auto& p : pictures) {

@@ -18,6 +18,8 @@ namespace {
 constexpr char kKeyKind[] = "kind";
 // The whole file, when the fields alone would not rebuild it byte for byte.
 constexpr char kKeyFile[] = "__file";
+// Bytes after a map's record: the player ignores them, a rebuild keeps them.
+constexpr char kKeyTail[] = "__tail";
 
 enum class TFileKind { fkDataBase, fkMapTree, fkMap, fkSave };
 
@@ -70,7 +72,11 @@ json DumpMap(std::span<const uint8_t> bytes, const std::string& fileName) {
     TCatalogReader reader(bytes, fileName, true);
     reader.ReadCountedString();
     map.LoadFromStream(reader);
-    return {{kKeyKind, "map"}, {"map", RecordToJson(map)}};
+    json out{{kKeyKind, "map"}, {"map", RecordToJson(map)}};
+    if (!reader.AtEnd()) {
+        out[kKeyTail] = BytesToHex(reader.ReadBytes(reader.Remaining()));
+    }
+    return out;
 }
 
 json DumpMapTree(std::span<const uint8_t> bytes, const std::string& fileName) {
@@ -114,6 +120,12 @@ std::vector<uint8_t> BuildFields(const json& j) {
         RecordFromJson(map, j["map"]);
         writer.WriteCountedString(kMapUnitSignature);
         map.SaveToStream(writer); // a rebuild: the revision counter stays as it is
+        if (const auto tail = j.find(kKeyTail); tail != j.end()) {
+            if (!tail->is_string()) {
+                throw std::runtime_error("JSON map: \"__tail\" is not a hex string");
+            }
+            writer.WriteBytes(HexToBytes(tail->get<std::string>()));
+        }
         break;
     }
     case TFileKind::fkSave:
@@ -176,7 +188,13 @@ json DumpDataFile(std::span<const uint8_t> bytes, const std::string& fileName) {
     }
     // Whatever the fields cannot say (bytes after the record, unusual encodings of the file's
     // own blocks) is kept by keeping the file.
-    if (!std::ranges::equal(BuildFields(out), bytes)) {
+    bool rebuilds = false;
+    try {
+        rebuilds = std::ranges::equal(BuildFields(out), bytes);
+    } catch (const std::runtime_error&) {
+        // Fields the builder refuses: the kept file is the only way back.
+    }
+    if (!rebuilds) {
         out[kKeyFile] = BytesToHex(bytes);
     }
     return out;
@@ -190,6 +208,18 @@ std::vector<uint8_t> BuildDataFile(const json& j) {
         }
         std::vector<uint8_t> bytes = HexToBytes(file->get<std::string>());
         CheckLoads(bytes, kind, kKeyFile);
+        // The kept file stands for the fields only while they are the ones it holds: an edit
+        // must never be lost to it.
+        json given = j;
+        given.erase(kKeyFile);
+        json held = DumpDataFile(bytes, kKeyFile);
+        held.erase(kKeyFile);
+        if (given != held) {
+            throw std::runtime_error("JSON field \"" + JsonFirstDifference(given, held) +
+                                     "\": edited, but the file is kept as its bytes "
+                                     "(\"__file\"), which would override the edit; remove "
+                                     "\"__file\" to build the file from its fields");
+        }
         return bytes;
     }
     return BuildFields(j);

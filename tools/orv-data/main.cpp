@@ -1,13 +1,17 @@
 // orv-data: data files of a game as JSON and back.
 #include "DataFiles.h"
+#include "GameCheck.h"
 #include "JsonPrint.h"
 #include "base/TextCodec.h"
 #include "data/LD_Map.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -18,6 +22,10 @@ namespace {
 constexpr char kUsage[] =
     "usage: orv-data dump FILE        print a database, map tree, map or save file as JSON\n"
     "       orv-data build JSON OUT   write the data file that a dumped JSON describes\n"
+    "       orv-data check [--json] [--rtp DIR] GAME_FOLDER\n"
+    "                                 list what the game's data names but the player would\n"
+    "                                 not find: files, maps and cells, database ids;\n"
+    "                                 exit 0 when clean, 1 when something was found\n"
     "       orv-data --help           show this text\n"
     "Texts are UTF-8 in the JSON and CP949 in the data files; building a dumped file gives\n"
     "it back byte for byte.\n";
@@ -87,6 +95,44 @@ int Build(const std::string& jsonName, const std::string& outName) {
     return 0;
 }
 
+// check [--json] [--rtp DIR] GAME_FOLDER; nullopt when the arguments are not that.
+std::optional<int> Check(const std::vector<std::string>& args) {
+    bool asJson = false;
+    std::optional<std::string> rtp, folder;
+    for (size_t k = 1; k < args.size(); ++k) {
+        if (args[k] == "--json") {
+            asJson = true;
+        } else if (args[k] == "--rtp" && k + 1 < args.size()) {
+            rtp = args[++k];
+        } else if (!args[k].starts_with("--") && !folder) {
+            folder = args[k];
+        } else {
+            return std::nullopt;
+        }
+    }
+    if (!folder) {
+        return std::nullopt;
+    }
+    if (!std::filesystem::is_directory(*folder)) {
+        throw std::runtime_error("the game folder \"" + *folder + "\" does not exist");
+    }
+    if (!rtp) {
+        if (const char* env = std::getenv("ORV_RTP"); env && *env) {
+            rtp = env;
+        }
+    }
+    const std::vector<TCheckFinding> findings = CheckGame(*folder, rtp);
+    if (asJson) {
+        std::cout << PrintJson(FindingsToJson(findings));
+    } else {
+        for (const TCheckFinding& finding : findings) {
+            std::cout << FindingLine(finding) << '\n';
+        }
+    }
+    std::cout.flush();
+    return findings.empty() ? 0 : 1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -101,6 +147,11 @@ int main(int argc, char** argv) {
         }
         if (args.size() == 3 && args[0] == "build") {
             return Build(args[1], args[2]);
+        }
+        if (!args.empty() && args[0] == "check") {
+            if (const std::optional<int> code = Check(args)) {
+                return *code;
+            }
         }
     } catch (const std::exception& e) {
         PrintError(e.what());

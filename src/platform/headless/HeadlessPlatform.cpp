@@ -52,6 +52,7 @@ void THeadlessPlatform::PumpEvents(TPlatformEvents& events) {
 void THeadlessPlatform::ReadDevices(TDeviceState& state) {
     state = FDevices;
     FDevices.PressedSince.reset();
+    FDevices.PadPressedSince = 0;
 }
 
 void THeadlessPlatform::ShowError(std::string_view caption, std::string_view message) {

@@ -14,7 +14,10 @@ public:
     ~THeadlessPlatform() override;
 
     uint32_t Milliseconds() override { return FClock; }
-    void Delay(uint32_t ms) override { FClock += ms; }
+    void Delay(uint32_t ms) override {
+        FClock += ms;
+        ++FDelays;
+    }
     void Present(std::span<const uint16_t> rgb565) override;
     void SetDisplayMode(TDisplayMode mode) override { FMode = mode; }
     void SetTitle(std::string_view utf8Title) override { FTitle = utf8Title; }
@@ -34,6 +37,7 @@ public:
     TDisplayMode Mode() const { return FMode; }
     const std::string& Title() const { return FTitle; }
     int PresentCount() const { return FPresents; }
+    int DelayCount() const { return FDelays; }
     void RequestQuit() { FQuitRequested = true; }
 
 private:
@@ -45,6 +49,7 @@ private:
     TDeviceState FDevices;
     TAudioSource* FAudio = nullptr;
     int FPresents = 0;
+    int FDelays = 0;
     bool FQuitRequested = false;
     std::FILE* FWav = nullptr;
     uint32_t FWavFrames = 0;

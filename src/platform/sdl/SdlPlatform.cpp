@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <bitset>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -116,6 +117,64 @@ TKey KeyFromScancode(SDL_Scancode sc) {
     }
 }
 
+// A game controller's buttons in joystick order: bit n is joystick button n + 1, where 1 and 3
+// decide, 2 cancels and 4 to 6 act as Shift.
+constexpr SDL_GameControllerButton kControllerButtons[] = {SDL_CONTROLLER_BUTTON_A,
+                                                           SDL_CONTROLLER_BUTTON_B,
+                                                           SDL_CONTROLLER_BUTTON_X,
+                                                           SDL_CONTROLLER_BUTTON_Y,
+                                                           SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
+                                                           SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
+
+// The pad bit of a controller button, or -1 for buttons the game does not use.
+int ControllerButtonBit(int button) {
+    for (size_t bit = 0; bit < std::size(kControllerButtons); ++bit) {
+        if (kControllerButtons[bit] == button) {
+            return static_cast<int>(bit);
+        }
+    }
+    return -1;
+}
+
+// 5-6-5 to opaque 8-8-8 as SDL widens it: each channel's top bits repeated into its low ones.
+inline uint32_t Widen565(uint16_t p) {
+    const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
+    return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
+}
+
+// Pixel replication by a whole factor: each board row is converted and widened once, then
+// copied to the factor's rows.
+template <typename TOut, typename TConvert>
+void ScaleBoard(std::span<const uint16_t> board, int factor, uint8_t* out, int pitch,
+                TConvert convert) {
+    const size_t width = static_cast<size_t>(kBoardWidth) * static_cast<size_t>(factor);
+    for (int y = 0; y < kBoardHeight; ++y) {
+        const uint16_t* src = board.data() + static_cast<size_t>(y) * kBoardWidth;
+        auto* first =
+            reinterpret_cast<TOut*>(out + static_cast<std::ptrdiff_t>(y) * factor * pitch);
+        if (factor == 1) {
+            for (int x = 0; x < kBoardWidth; ++x) {
+                first[x] = convert(src[x]);
+            }
+        } else if (factor == 2) {
+            for (int x = 0; x < kBoardWidth; ++x) {
+                const TOut c = convert(src[x]);
+                first[2 * x] = c;
+                first[2 * x + 1] = c;
+            }
+        } else {
+            for (int x = 0; x < kBoardWidth; ++x) {
+                const TOut c = convert(src[x]);
+                std::fill_n(first + static_cast<std::ptrdiff_t>(x) * factor, factor, c);
+            }
+        }
+        for (int k = 1; k < factor; ++k) {
+            std::memcpy(out + (static_cast<std::ptrdiff_t>(y) * factor + k) * pitch, first,
+                        width * sizeof(TOut));
+        }
+    }
+}
+
 void WindowSize(TDisplayMode mode, int& w, int& h) {
     const int factor = mode == TDisplayMode::Window1x ? 1 : 2;
     w = kBoardWidth * factor;
@@ -180,6 +239,10 @@ struct TSdlPlatform::TImpl {
     // Software rendering only: the board widened to the window's format, so that the scaled copy
     // is a same-format stretch instead of SDL's slow per-pixel converting blit.
     TSdlPtr<SDL_Texture> Staging;
+    // Software rendering at a whole factor: the picture converted and scaled by our own loop
+    // into a texture of the output's size and format, which SDL then copies row by row.
+    TSdlPtr<SDL_Texture> Scaled;
+    int ScaledFactor = 0;
     bool SoftwareRenderer = false;
     TDisplayMode Mode = TDisplayMode::Window2x;
     TDisplayMode WindowMode = TDisplayMode::Window2x; // the one to return to from full screen
@@ -189,6 +252,7 @@ struct TSdlPlatform::TImpl {
     TPlatformEvents Pending; // kept until the next PumpEvents
     TKeySet Held;
     TKeySet PressedSince;
+    uint32_t PadPressedSince = 0; // pad button-downs since the last reading, like PressedSince
     std::bitset<SDL_NUM_SCANCODES> ScanHeld; // left and right Shift share one key
     bool MouseLeft = false;
     bool MouseRight = false;
@@ -220,11 +284,45 @@ struct TSdlPlatform::TImpl {
             ThrowSdlError();
         }
         Staging.reset();
+        Scaled.reset();
+        ScaledFactor = 0;
         if (SoftwareRenderer) {
             // Without it the plain converting copy still works, only slower.
             Staging.reset(SDL_CreateTexture(Renderer.get(), SDL_GetWindowPixelFormat(Window.get()),
                                             SDL_TEXTUREACCESS_TARGET, kBoardWidth, kBoardHeight));
         }
+    }
+
+    // The board scaled by factor into Scaled; false when the window's format is not one the
+    // loop writes (the caller then lets SDL stretch).
+    bool ScaleIntoTexture(std::span<const uint16_t> board, int factor) {
+        const Uint32 format = SDL_GetWindowPixelFormat(Window.get());
+        const bool wide = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        if (!wide && format != SDL_PIXELFORMAT_RGB565) {
+            return false;
+        }
+        if (!Scaled || ScaledFactor != factor) {
+            Scaled.reset(SDL_CreateTexture(Renderer.get(), format, SDL_TEXTUREACCESS_STREAMING,
+                                           kBoardWidth * factor, kBoardHeight * factor));
+            ScaledFactor = factor;
+            if (!Scaled) {
+                return false;
+            }
+            SDL_SetTextureBlendMode(Scaled.get(), SDL_BLENDMODE_NONE);
+        }
+        void* pixels = nullptr;
+        int pitch = 0;
+        if (SDL_LockTexture(Scaled.get(), nullptr, &pixels, &pitch) != 0) {
+            return false;
+        }
+        if (wide) {
+            ScaleBoard<uint32_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, Widen565);
+        } else {
+            ScaleBoard<uint16_t>(board, factor, static_cast<uint8_t*>(pixels), pitch,
+                                 [](uint16_t p) { return p; });
+        }
+        SDL_UnlockTexture(Scaled.get());
+        return true;
     }
 
     // The texture to stretch onto the output: the board itself, or its widened copy.
@@ -246,6 +344,7 @@ struct TSdlPlatform::TImpl {
         if (!active) {
             Held.reset();
             PressedSince.reset();
+            PadPressedSince = 0;
             ScanHeld.reset();
             MouseLeft = MouseLeftClicked = false;
             MouseRight = MouseRightClicked = false;
@@ -349,6 +448,19 @@ struct TSdlPlatform::TImpl {
             }
             break;
         }
+        case SDL_CONTROLLERBUTTONDOWN:
+            if (Controller && e.cbutton.which == PadId) {
+                if (const int bit = ControllerButtonBit(e.cbutton.button); bit >= 0) {
+                    PadPressedSince |= 1u << bit;
+                }
+            }
+            break;
+        case SDL_JOYBUTTONDOWN:
+            // A controller's raw joystick events are left to its own mapped ones above.
+            if (Joystick && e.jbutton.which == PadId && e.jbutton.button < 32) {
+                PadPressedSince |= 1u << e.jbutton.button;
+            }
+            break;
         case SDL_JOYDEVICEADDED:
             if (PadSystem && !Controller && !Joystick) {
                 OpenPad(e.jdevice.which);
@@ -368,9 +480,12 @@ struct TSdlPlatform::TImpl {
         }
     }
 
+    // One read of the display connection, then the queue: SDL_PollEvent would read it again
+    // for every event.
     void Drain() {
+        SDL_PumpEvents();
         SDL_Event e;
-        while (SDL_PollEvent(&e) == 1) {
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) == 1) {
             Handle(e);
         }
     }
@@ -390,15 +505,8 @@ struct TSdlPlatform::TImpl {
                  SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_LEFT);
             dy = SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_DOWN) -
                  SDL_GameControllerGetButton(c, SDL_CONTROLLER_BUTTON_DPAD_UP);
-            // Bit n is joystick button n + 1: 1 and 3 decide, 2 cancels, 4 to 6 act as Shift.
-            const SDL_GameControllerButton order[] = {SDL_CONTROLLER_BUTTON_A,
-                                                      SDL_CONTROLLER_BUTTON_B,
-                                                      SDL_CONTROLLER_BUTTON_X,
-                                                      SDL_CONTROLLER_BUTTON_Y,
-                                                      SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
-                                                      SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
-            for (size_t bit = 0; bit < std::size(order); ++bit) {
-                if (SDL_GameControllerGetButton(c, order[bit])) {
+            for (size_t bit = 0; bit < std::size(kControllerButtons); ++bit) {
+                if (SDL_GameControllerGetButton(c, kControllerButtons[bit])) {
                     state.PadButtons |= 1u << bit;
                 }
             }
@@ -524,18 +632,28 @@ void TSdlPlatform::Present(std::span<const uint16_t> rgb565) {
     }
     TImpl& s = *FImpl;
     SDL_Renderer* r = s.Renderer.get();
-    if (SDL_UpdateTexture(s.Texture.get(), nullptr, rgb565.data(),
-                          kBoardWidth * static_cast<int>(sizeof(uint16_t))) != 0) {
-        return; // a lost device comes back with SDL_RENDER_DEVICE_RESET; skip this frame
-    }
     int outW = 0;
     int outH = 0;
     SDL_GetRendererOutputSize(r, &outW, &outH);
     s.LastRect = IntegerScaleRect(outW, outH);
     const SDL_Rect dest{s.LastRect.Left, s.LastRect.Top, s.LastRect.Width(), s.LastRect.Height()};
-    SDL_Texture* source = s.PictureToStretch(dest.w != kBoardWidth || dest.h != kBoardHeight);
-    SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
-    SDL_RenderClear(r);
+    const int factor = dest.w % kBoardWidth == 0 ? dest.w / kBoardWidth : 0;
+    SDL_Texture* source = nullptr;
+    if (s.SoftwareRenderer && factor >= 1 && s.ScaleIntoTexture(rgb565, factor)) {
+        source = s.Scaled.get();
+    } else {
+        if (SDL_UpdateTexture(s.Texture.get(), nullptr, rgb565.data(),
+                              kBoardWidth * static_cast<int>(sizeof(uint16_t))) != 0) {
+            return; // a lost device comes back with SDL_RENDER_DEVICE_RESET; skip this frame
+        }
+        source = s.PictureToStretch(dest.w != kBoardWidth || dest.h != kBoardHeight);
+    }
+    // A picture that covers the output leaves nothing to clear (on the software renderer the
+    // output keeps its pixels from frame to frame).
+    if (!s.SoftwareRenderer || dest.w != outW || dest.h != outH) {
+        SDL_SetRenderDrawColor(r, 0, 0, 0, 255);
+        SDL_RenderClear(r);
+    }
     SDL_RenderCopy(r, source, nullptr, &dest);
     SDL_RenderPresent(r);
 }
@@ -597,6 +715,8 @@ void TSdlPlatform::ReadDevices(TDeviceState& state) {
     state.MouseRight = s.MouseRight || s.MouseRightClicked;
     s.MouseLeftClicked = s.MouseRightClicked = false;
     s.ReadPad(state);
+    state.PadPressedSince = state.PadAvailable ? s.PadPressedSince : 0;
+    s.PadPressedSince = 0;
 }
 
 void TSdlPlatform::AttachAudio(TAudioSource* source) {

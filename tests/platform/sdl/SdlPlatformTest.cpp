@@ -595,6 +595,50 @@ TEST_F(TSdlPlatformTest, PlainJoystickButtonsAndHat) {
     SDL_JoystickDetachVirtual(index);
 }
 
+// A button pressed and released between two readings still shows once, as a key does; the
+// window's event pump runs in between, as the frame wait does.
+TEST_F(TSdlPlatformTest, PadButtonsPressedBetweenReadingsCountOnce) {
+    auto platform = Open(TDisplayMode::Window1x);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const struct {
+        const char* name;
+        SDL_JoystickType type;
+        int button;      // virtual button index
+        uint32_t padBit; // what the game sees
+    } cases[] = {
+        {"controller A", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 1u << 0},
+        {"controller right shoulder", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 10, 1u << 5},
+        {"joystick button 3", SDL_JOYSTICK_TYPE_UNKNOWN, 2, 1u << 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = SDL_JoystickAttachVirtual(c.type, 2, 15, 0);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr);
+        TDeviceState state;
+        platform->ReadDevices(state);
+        ASSERT_TRUE(state.PadAvailable);
+        EXPECT_EQ(state.PadPressedSince, 0u);
+
+        SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED);
+        TPlatformEvents events;
+        platform->PumpEvents(events);
+        SDL_JoystickSetVirtualButton(pad, c.button, SDL_RELEASED);
+        platform->PumpEvents(events);
+        platform->ReadDevices(state);
+        EXPECT_EQ(state.PadButtons, 0u);
+        EXPECT_EQ(state.PadPressedSince, c.padBit);
+        platform->ReadDevices(state);
+        EXPECT_EQ(state.PadPressedSince, 0u) << "cleared by the reading";
+
+        SDL_JoystickClose(pad);
+        ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+        platform->ReadDevices(state);
+        EXPECT_FALSE(state.PadAvailable);
+    }
+}
+
 namespace {
 
 class TCountingSource final : public TAudioSource {
