@@ -35,7 +35,8 @@ for target in build-asan/fuzz/orv-fuzz-*; do
     name=${target##*/orv-fuzz-}
     corpus=$(mktemp -d)
     seeds=()
-    [ -d "fuzz/corpus/$name" ] && seeds+=("fuzz/corpus/$name")
+    # Seeds the build made from the demo game and from small built cases.
+    [ -d "build-asan/fuzz/corpus/$name" ] && seeds+=("build-asan/fuzz/corpus/$name")
     # Inputs that once crashed a reader stay as regression cases.
     if [ -d "fuzz/regressions/$name" ]; then
         "$target" fuzz/regressions/"$name"/* >/dev/null 2>&1 || {
