@@ -77,6 +77,7 @@ void TFormQorGameMain::FormShow() {
     FWindows = std::make_unique<TWindowContext>(
         TWindowContext{FSystem->SystemGraphic(), *FInput, FDraw.Board(), FSystem->WindowHost()});
     const bool testPlay = GameGlobals().TestPlayMode;
+    FillHooks();
     FObjects = std::make_unique<TGameObjects>(FDraw, *FDataBase, *FMapTree, *FMap, FAssets,
                                               *FSystem, *FInput, *FWindows, FHooks, testPlay);
     FSystem->SetGoldSource([this] { return FObjects->PartyInfo().Gold(); });
@@ -135,6 +136,27 @@ bool TFormQorGameMain::SlotLoads(int slot) {
     } catch (const std::exception&) {
         return false; // damaged: the scene sounds the buzzer
     }
+}
+
+void TFormQorGameMain::FillHooks() {
+    // The actors and the party reach the rest of the game through these; they are called only
+    // once the game objects exist.
+    FHooks.AddMessageLine = [this](std::string_view line) {
+        FObjects->MessagePool().Push(std::string(line));
+    };
+    FHooks.TeleportUsable = [this] {
+        return FSystem->TeleportAllowed && FObjects->Teleport().Count() > 1 &&
+               !FObjects->Party().Vehicle();
+    };
+    FHooks.EscapeUsable = [this] {
+        return FSystem->EscapeAllowed && FObjects->Teleport().Find(0).FMapId != 0 &&
+               !FObjects->Party().Vehicle();
+    };
+    FHooks.RefreshMapEvents = [this] { FObjects->Events().RefreshAll(); };
+    FHooks.StepDamageFlash = [this] { FObjects->Screen().SetFlash(31, 10, 10, 20, 6, 0); };
+    FHooks.FindFaceFile = [this](std::string_view name) {
+        return FAssets.FindAssetFile(std::string(name), "FaceSet", ImageExtensions());
+    };
 }
 
 void TFormQorGameMain::FormCloseQuery() {

@@ -72,6 +72,7 @@ private:
     void FormCreate();
     void FormShow();
     void FormCloseQuery();
+    void FillHooks();
     void UpdateScene(int number);
 
     TPlatform& FPlatform;

@@ -104,7 +104,8 @@ TEST(DemoRun, PlaysFromTheTitleToANpcAndTheChestSavesAndContinuesFromTheSave) {
     EXPECT_EQ(state["party"]["x"], 14);
     EXPECT_EQ(state["party"]["y"], 11);
     EXPECT_EQ(state["gold"], 50);
-    EXPECT_EQ(state["items"], nlohmann::json({{"2", 1}})) << "the old key";
+    EXPECT_EQ(state["items"], nlohmann::json({{"1", 2}, {"2", 1}, {"5", 1}, {"6", 1}, {"7", 1}}))
+        << "the supplies of the start and the old key";
     EXPECT_TRUE(state["switches"][0]) << "the chest is open";
     EXPECT_FALSE(state["message_shown"]);
 

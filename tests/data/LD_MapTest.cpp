@@ -554,7 +554,8 @@ TEST_F(TQorMapLayerGenerateTest, JoinsThePartyOnTheEdgeToThePassages) {
                 SCOPED_TRACE(testing::Message()
                              << party.X << "," << party.Y << " mode " << mode << " seed " << seed);
                 Generate(mode, seed);
-                const auto [area, count] = FloorAreas(FMap.LowerLayer);
+                const auto areas = FloorAreas(FMap.LowerLayer);
+                const auto& area = areas.first;
                 const auto areaAt = [&](int x, int y) {
                     return area[static_cast<size_t>(x + y * 40)];
                 };

@@ -13,6 +13,7 @@
 #include "engine/AssetLookup.h"
 #include "game/LGD_System.h"
 #include "platform/headless/HeadlessPlatform.h"
+#include "support/Bmp8.h"
 #include "support/TempDir.h"
 
 #include <functional>
@@ -59,6 +60,13 @@ public:
             setup.DataBase(dataBase);
         }
         dataBase.SaveToFile(folder + "ORV_RT.ldb");
+        // Members load their faces when they join: every face an actor names exists.
+        for (int i = 0; i < dataBase.Players().Count(); ++i) {
+            const std::string& face = dataBase.Players().ItemAt(i)->FaceName;
+            if (!face.empty()) {
+                FDir.Write("game/FaceSet/" + face + ".bmp", Bmp8(192, 192, uint8_t{1}));
+            }
+        }
         TQorMapTree tree;
         tree.FindOrAdd(0);
         tree.FindOrAdd(1).ParentId = 0;

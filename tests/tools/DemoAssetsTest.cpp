@@ -394,7 +394,10 @@ TEST_F(DemoGame, StartAndTransfersLandOnWalkableTilesOfItsMaps) {
                     const TQorMap& to = FMaps[target];
                     const int x = line.Param(1), y = line.Param(2);
                     ASSERT_TRUE(x >= 0 && x < to.Width && y >= 0 && y < to.Height);
-                    EXPECT_TRUE(Walkable(to, x, y));
+                    // A generated map makes the arriving party's cell floor itself.
+                    if (!to.GeneratorEnabled) {
+                        EXPECT_TRUE(Walkable(to, x, y));
+                    }
                 }
             }
         }
