@@ -406,9 +406,11 @@ void TQorBattleScene::FrameTick() {
     }
     if (!FScripter.IsRunning()) {
         FMessage.Update();
-        if (FContext.MessageWindow.Exists()) {
-            FContext.MessageWindow.Update();
-        }
+    }
+    // A battle event's message is what its interpreter waits for: it types out and closes while
+    // the interpreter runs.
+    if (FContext.MessageWindow.Exists()) {
+        FContext.MessageWindow.Update();
     }
     if (FEventsEnabled && !AnimationsRunning()) {
         FScripter.RunBattle();

@@ -161,6 +161,28 @@ double MeanChannel(const TRgbImage& image, int channel) {
     return image.Rgb.empty() ? 0 : sum / (static_cast<double>(image.Rgb.size()) / 3);
 }
 
+TEST(DemoRun, TheBattleTestOfTheFirstTroopIsWonAndEndsTheProgram) {
+    if (!HaveDemo()) {
+        GTEST_SKIP() << "built without the player or the demo";
+    }
+    // The troop's page opens a message on the first turn; the battle must go on past it.
+    TTempDir dir;
+    const std::string game = CopyDemo(dir);
+    std::string keys;
+    for (int f = 200; f < 4000; f += 20) {
+        keys += std::to_string(f) + "-" + std::to_string(f + 1) + " Decision\n";
+    }
+    dir.Write("battle.txt", keys);
+    const std::string dump = dir.Str() + "battle.json";
+    const auto result = RunPlayer({"--headless", "--game", game, "--frames", "4000", "--seed", "3",
+                                   "--input", dir.Str() + "battle.txt", "--dump-state", dump,
+                                   "BattleTest", "", "Window", "1", "0", "0", "1"});
+    ASSERT_EQ(result.ExitCode, 0) << result.Output;
+    const auto state = nlohmann::json::parse(ReadFile(dump));
+    EXPECT_LT(state["frames"].get<int>(), 4000) << "the program ended with its battle";
+    EXPECT_EQ(state["gold"], 16) << "two slimes' gold";
+}
+
 TEST(DemoRun, LakesideIsEnteredAtDuskWithABannerThatFadesAway) {
     if (!HaveDemo()) {
         GTEST_SKIP() << "built without the player or the demo";
