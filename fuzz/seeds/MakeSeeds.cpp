@@ -1,6 +1,6 @@
 // Writes the fuzz targets' seed corpora from files the build makes: the demo game's data files,
 // a save of it, its pictures, sounds and music, and small built cases for the readers whose
-// formats the demo does not use. Usage: orv-fuzz-seeds DEMO_GAME_FOLDER CORPUS_FOLDER; each
+// formats the demo does not use. Usage: orv-make-seeds DEMO_GAME_FOLDER CORPUS_FOLDER; each
 // target's seeds go into CORPUS_FOLDER/<target>/.
 #include "app/CommandLine.h"
 #include "app/GameMain.h"
@@ -86,7 +86,7 @@ std::vector<uint8_t> Script() {
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::cerr << "usage: orv-fuzz-seeds DEMO_GAME_FOLDER CORPUS_FOLDER\n";
+        std::cerr << "usage: orv-make-seeds DEMO_GAME_FOLDER CORPUS_FOLDER\n";
         return 2;
     }
     const fs::path demo = argv[1];
@@ -113,7 +113,7 @@ int main(int argc, char** argv) {
         const std::vector<uint8_t> pixels{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11};
         Write(corpus / "xyz" / "small.xyz", pictures::MakeXyz(4, 3, palette, pixels));
     } catch (const std::exception& e) {
-        std::cerr << "orv-fuzz-seeds: " << e.what() << '\n';
+        std::cerr << "orv-make-seeds: " << e.what() << '\n';
         return 1;
     }
     return 0;
