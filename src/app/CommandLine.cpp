@@ -1,8 +1,9 @@
 #include "app/CommandLine.h"
 
-#include <cerrno>
-#include <cstdlib>
-#include <limits>
+#include "engine/AssetLookup.h"
+
+#include <cctype>
+#include <string>
 
 namespace {
 
@@ -17,59 +18,13 @@ uint64_t ParseCount(const std::string& option, const std::string& text) {
 } // namespace
 
 std::optional<int32_t> ParseInteger(const std::string& text) {
-    std::string digits = text;
-    // Leading and trailing blanks are not allowed, as with the ordinary conversion.
-    if (digits.empty() || std::isspace(static_cast<unsigned char>(digits.front())) ||
-        std::isspace(static_cast<unsigned char>(digits.back()))) {
+    // Leading and trailing blanks are not allowed, as with the ordinary conversion; the rest is
+    // the ini files' integer rule.
+    if (text.empty() || std::isspace(static_cast<unsigned char>(text.front())) ||
+        std::isspace(static_cast<unsigned char>(text.back()))) {
         return std::nullopt;
     }
-    bool negative = false;
-    size_t pos = 0;
-    if (digits[pos] == '-' || digits[pos] == '+') {
-        negative = digits[pos] == '-';
-        ++pos;
-    }
-    int base = 10;
-    if (pos < digits.size() && digits[pos] == '$') {
-        base = 16;
-        ++pos;
-    } else if (digits.size() > pos + 1 && digits[pos] == '0' &&
-               (digits[pos + 1] == 'x' || digits[pos + 1] == 'X')) {
-        base = 16;
-        pos += 2;
-    }
-    if (pos >= digits.size()) {
-        return std::nullopt;
-    }
-    int64_t value = 0;
-    for (; pos < digits.size(); ++pos) {
-        const char c = digits[pos];
-        int d;
-        if (c >= '0' && c <= '9') {
-            d = c - '0';
-        } else if (base == 16 && c >= 'a' && c <= 'f') {
-            d = c - 'a' + 10;
-        } else if (base == 16 && c >= 'A' && c <= 'F') {
-            d = c - 'A' + 10;
-        } else {
-            return std::nullopt;
-        }
-        value = value * base + d;
-        if (value > (base == 16 ? int64_t{0xFFFFFFFF} : int64_t{0x80000000})) {
-            return std::nullopt;
-        }
-    }
-    if (base == 16 && !negative) {
-        return static_cast<int32_t>(static_cast<uint32_t>(value));
-    }
-    if (negative) {
-        value = -value;
-    }
-    if (value < std::numeric_limits<int32_t>::min() ||
-        value > std::numeric_limits<int32_t>::max()) {
-        return std::nullopt;
-    }
-    return static_cast<int32_t>(value);
+    return ParseIniInteger(text);
 }
 
 TCommandLine ParseCommandLine(const std::vector<std::string>& args) {
