@@ -260,8 +260,7 @@ constexpr std::array<int8_t, kLowerChipTile / kPatterns> MakeKindOfBlock() {
 }
 constexpr std::array<int8_t, kLowerChipTile / kPatterns> kKindOfBlock = MakeKindOfBlock();
 
-// Water 0..2, animated tiles 3..5, autotiles 6..17, lower chips from 18 (the chipset's kind
-// index); -1 for no tile. Branch-free where it can be: neighbours of mixed kinds are the rule.
+// Branch-free where it can be: neighbours of mixed kinds are the rule.
 int TileKind(int tile) {
     if (tile < 0) {
         return -1;
@@ -309,6 +308,10 @@ int DeepWaterCorners(int kind, int bits, const std::array<int, 8>& around) {
 }
 
 } // namespace
+
+int TileKindOf(int tileNumber) {
+    return TileKind(tileNumber);
+}
 
 std::array<int, 8> TQorMapLayer::NeighbourTiles(int x, int y) const {
     if (x > 0 && y > 0 && x + 1 < FWidth && y + 1 < FHeight && !FTiles.empty()) {

@@ -35,6 +35,10 @@ protected:
 class TQorMapTree;
 
 // What the random map generator reads of its map besides the mode and the tiles.
+// Kind index (0..161) of a lower-layer tile number: water 0..2, animated 3..5, autotiles 6..17,
+// lower chips from 18; -1 for a negative number. Larger numbers give indices past 161.
+int TileKindOf(int tileNumber);
+
 struct TMapGeneratorSettings {
     int32_t MapId = 0;       // vehicles that start on this map keep their cells
     int32_t Generator30 = 0; // above 0: passages widened, the maze denser

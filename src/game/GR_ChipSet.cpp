@@ -1,5 +1,6 @@
 #include "game/GR_ChipSet.h"
 
+#include "data/LD_Map.h"
 #include "engine/AssetLookup.h"
 
 #include <algorithm>
@@ -283,22 +284,6 @@ void CopyRows(const uint16_t* __restrict colors, uint16_t* __restrict dst, int d
 }
 
 } // namespace
-
-int TileKindOf(int tileNumber) {
-    if (tileNumber < 0) {
-        return -1;
-    }
-    if (tileNumber < kAnimatedTileBase) {
-        return tileNumber / 1000;
-    }
-    if (tileNumber < kAutoTileBase) {
-        return 3 + (tileNumber - kAnimatedTileBase) / 50;
-    }
-    if (tileNumber < kLowerChipBase) {
-        return 6 + (tileNumber - kAutoTileBase) / 50;
-    }
-    return tileNumber - (kLowerChipBase - 18);
-}
 
 bool IsWallTopPattern(int pattern) {
     return pattern >= 0 && pattern < kPatternCount && kWallTop[pattern];

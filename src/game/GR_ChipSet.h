@@ -51,9 +51,6 @@ struct TChipCell {
 // Top-left, top-right, bottom-left, bottom-right.
 using TChipQuad = std::array<TChipCell, 4>;
 
-// Kind index (0..161) of a lower-layer tile number: water 0..2, animated 3..5, autotiles 6..17,
-// lower chips from 18; -1 for a negative number. Larger numbers give indices past 161.
-int TileKindOf(int tileNumber);
 // 1 for the autotile and water patterns whose star upper tile lets a bit-5 lower tile pass.
 bool IsWallTopPattern(int pattern);
 
