@@ -2,12 +2,14 @@
 
 #include "data/DataBaseObj.h"
 #include "data/LD_Animation.h"
+#include "game/DataCommands.h"
 #include "game/EventCommands.h"
 #include "game/LGD_Monster.h"
 #include "game/LGD_PartyInfo.h"
 #include "game/LGD_Player.h"
 #include "game/LGD_Scripter.h"
 #include "game/LGD_System.h"
+#include "game/MapCommands.h"
 
 #include <algorithm>
 #include <memory>
@@ -68,13 +70,13 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
     TCommandWorld& w = world;
     TBattleCommandHost& b = battle;
 
-    table.Register(BattleCode::kForceFlee, [&b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kForceFlee, [&b](TScripter&, TFrame&, const TLine& l) {
         if (b.BattleRunning()) {
             b.ForceFlee(l.Param(0), l.Param(1), l.ParamCount() > 2 && l.Param(2) != 0);
         }
         return true;
     });
-    table.Register(BattleCode::kEnemyHp, [&w, &b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kEnemyHp, [&w, &b](TScripter&, TFrame&, const TLine& l) {
         TQorgMonsterItem* m = b.Troop().Member(l.Param(0));
         if (!m || !b.BattleRunning()) {
             return true;
@@ -104,7 +106,7 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
         }
         return true;
     });
-    table.Register(BattleCode::kEnemySp, [&w, &b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kEnemySp, [&w, &b](TScripter&, TFrame&, const TLine& l) {
         TQorgMonsterItem* m = b.Troop().Member(l.Param(0));
         if (!m || !b.BattleRunning()) {
             return true;
@@ -117,7 +119,7 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
         }
         return true;
     });
-    table.Register(BattleCode::kEnemyState, [&b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kEnemyState, [&b](TScripter&, TFrame&, const TLine& l) {
         TQorgMonsterItem* m = b.Troop().Member(l.Param(0));
         if (!m || !b.BattleRunning()) {
             return true;
@@ -133,19 +135,19 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
         }
         return true;
     });
-    table.Register(BattleCode::kShowEnemy, [&b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kShowEnemy, [&b](TScripter&, TFrame&, const TLine& l) {
         if (TQorgMonsterItem* m = b.Troop().Member(l.Param(0)); m && b.BattleRunning()) {
             m->FPresent = true;
         }
         return true;
     });
-    table.Register(BattleCode::kBattleBackground, [&b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(MapCode::kBattleBackground, [&b](TScripter&, TFrame&, const TLine& l) {
         if (b.BattleRunning()) {
             b.ChangeBackdrop(l.Text);
         }
         return true;
     });
-    table.Register(BattleCode::kBattleAnimation, [&w, &b](TScripter& s, TFrame&, const TLine& l) {
+    table.Register(MapCode::kBattleAnimation, [&w, &b](TScripter& s, TFrame&, const TLine& l) {
         if (!b.BattleRunning()) {
             return true;
         }
@@ -160,7 +162,7 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
         }
         return true;
     });
-    table.Register(BattleCode::kEndBattle, [&b](TScripter&, TFrame&, const TLine&) {
+    table.Register(MapCode::kEndBattle, [&b](TScripter&, TFrame&, const TLine&) {
         if (b.BattleRunning()) {
             b.EndBattleNow();
         }
@@ -168,8 +170,8 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
     });
 
     // Kinds 0 and 1 (switch, variable) and unknown kinds stay with the table's branch.
-    auto branch = previous(BattleCode::kBattleBranch);
-    table.Register(BattleCode::kBattleBranch,
+    auto branch = previous(ScriptCode::kBattleBranch);
+    table.Register(ScriptCode::kBattleBranch,
                    [&w, &b, branch](TScripter& s, TFrame& frame, const TLine& l) {
                        const int kind = l.Param(0);
                        if (kind < 2 || kind > 5) {
@@ -200,9 +202,9 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
                    });
 
     // Operand 8, an enemy's value, becomes the constant it reads; the rest stays the table's.
-    auto variable = previous(BattleCode::kChangeVariable);
-    table.Register(BattleCode::kChangeVariable, [&b, variable](TScripter& s, TFrame& frame,
-                                                               const TLine& l) {
+    auto variable = previous(DataCode::kVariables);
+    table.Register(DataCode::kVariables, [&b, variable](TScripter& s, TFrame& frame,
+                                                        const TLine& l) {
         if (!variable) {
             return true;
         }
@@ -216,8 +218,8 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
         return (*variable)(s, frame, constant);
     });
 
-    auto party = previous(BattleCode::kChangeParty);
-    table.Register(BattleCode::kChangeParty,
+    auto party = previous(DataCode::kPartyMembers);
+    table.Register(DataCode::kPartyMembers,
                    [&w, &b, party](TScripter& s, TFrame& frame, const TLine& l) {
                        const int32_t actor = Operand(w.System, l.Param(1), l.Param(2));
                        const bool wasMember = w.PartyInfo.HasMember(actor);
@@ -231,8 +233,8 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
                        return result;
                    });
 
-    auto equipment = previous(BattleCode::kChangeEquipment);
-    table.Register(BattleCode::kChangeEquipment,
+    auto equipment = previous(DataCode::kEquipment);
+    table.Register(DataCode::kEquipment,
                    [&b, equipment](TScripter& s, TFrame& frame, const TLine& l) {
                        const bool result = equipment ? (*equipment)(s, frame, l) : true;
                        if (b.BattleRunning()) {
@@ -241,18 +243,17 @@ void RegisterBattleCommands(TQorgCommandTable& table, TCommandWorld& world,
                        return result;
                    });
 
-    auto gameOver = previous(BattleCode::kGameOver);
-    table.Register(BattleCode::kGameOver,
-                   [&b, gameOver](TScripter& s, TFrame& frame, const TLine& l) {
-                       const bool result = gameOver ? (*gameOver)(s, frame, l) : true;
-                       if (b.BattleRunning()) {
-                           b.FadeOutBattle(3);
-                       }
-                       return result;
-                   });
+    auto gameOver = previous(MapCode::kGameOver);
+    table.Register(MapCode::kGameOver, [&b, gameOver](TScripter& s, TFrame& frame, const TLine& l) {
+        const bool result = gameOver ? (*gameOver)(s, frame, l) : true;
+        if (b.BattleRunning()) {
+            b.FadeOutBattle(3);
+        }
+        return result;
+    });
 
     // The two values are the actor's place on the battlefield while the battle runs.
-    table.Register(BattleCode::kActorBattleValues, [&w, &b](TScripter&, TFrame&, const TLine& l) {
+    table.Register(DataCode::kActorBattleValues, [&w, &b](TScripter&, TFrame&, const TLine& l) {
         const int32_t id = l.Param(0);
         if (!b.BattleRunning() || !w.Players.Find(id) || !w.PartyInfo.HasMember(id)) {
             return true;

@@ -8,24 +8,6 @@ class TQorgMonster;
 class TQorgMonsterItem;
 struct TCommandWorld;
 
-// Codes of the commands that act inside a battle.
-namespace BattleCode {
-inline constexpr int32_t kForceFlee = 1006;
-inline constexpr int32_t kActorBattleValues = 1007;
-inline constexpr int32_t kChangeVariable = 10220;
-inline constexpr int32_t kChangeParty = 10330;
-inline constexpr int32_t kChangeEquipment = 10450;
-inline constexpr int32_t kGameOver = 12420;
-inline constexpr int32_t kEnemyHp = 13110;
-inline constexpr int32_t kEnemySp = 13120;
-inline constexpr int32_t kEnemyState = 13130;
-inline constexpr int32_t kShowEnemy = 13150;
-inline constexpr int32_t kBattleBackground = 13210;
-inline constexpr int32_t kBattleAnimation = 13260;
-inline constexpr int32_t kBattleBranch = 13310;
-inline constexpr int32_t kEndBattle = 13410;
-} // namespace BattleCode
-
 // Who flees in a forced flight.
 inline constexpr int kFleeParty = 0;
 inline constexpr int kFleeAllEnemies = 1;

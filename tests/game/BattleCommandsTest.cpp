@@ -1,7 +1,10 @@
 #include "game/BattleCommands.h"
 
 #include "game/CommandRig.h"
+#include "game/DataCommands.h"
 #include "game/LGD_Monster.h"
+#include "game/LGD_Scripter.h"
+#include "game/MapCommands.h"
 #include "scenes/LS_Battle.h"
 
 #include <gtest/gtest.h>
@@ -64,7 +67,7 @@ TEST(BattleCommands, ChangeAndReadAnEnemysHp) {
         TQorgMonsterItem& m = *b.Scene().Monsters().Member(0);
         m.FHp = 50;
         // Variable 1 reads the enemy's HP (operand 8), variable 2 its maximum.
-        b.RunInBattle({Line(BattleCode::kEnemyHp, c.params), Line(10220, {0, 1, 1, 0, 8, 0, 0}),
+        b.RunInBattle({Line(MapCode::kEnemyHp, c.params), Line(10220, {0, 1, 1, 0, 8, 0, 0}),
                        Line(10220, {0, 2, 2, 0, 8, 0, 2})});
         EXPECT_EQ(m.FHp, c.hp);
         EXPECT_EQ(b.rig.System().GetVariable(1), c.hp);
@@ -78,14 +81,14 @@ TEST(BattleCommands, TheBattleBranchAsksTheTroopAndEndBattleLeavesIt) {
     b.Scene().Monsters().Member(1)->FHp = 0;
     // Kind 3: enemy p1 can act; the body sets variable 3 to 1 + the enemy's index.
     for (int32_t enemy : {0, 1}) {
-        b.RunInBattle({Line(BattleCode::kBattleBranch, {3, enemy}),
+        b.RunInBattle({Line(ScriptCode::kBattleBranch, {3, enemy}),
                        Line(10220, {0, 3, 3, 0, 0, 1 + enemy}, {}, 1), Line(0, {}, {}, 1),
                        Line(ScriptCode::kBattleBranchElse),
                        Line(10220, {0, 4, 4, 0, 0, 1 + enemy}, {}, 1), Line(0, {}, {}, 1)});
     }
     EXPECT_EQ(b.rig.System().GetVariable(3), 1) << "the living enemy can act";
     EXPECT_EQ(b.rig.System().GetVariable(4), 2) << "the beaten one cannot";
-    b.RunInBattle({Line(BattleCode::kEndBattle)}, 40);
+    b.RunInBattle({Line(MapCode::kEndBattle)}, 40);
     EXPECT_EQ(b.rig.System().Scene, kSceneField);
     EXPECT_FALSE(b.Scene().Started());
 }
@@ -94,11 +97,11 @@ TEST(BattleCommands, ForcedFlightEmptiesTheTroopAndShowEnemyBringsOneBack) {
     TBattleRig b;
     ASSERT_TRUE(b.Scene().Started());
     TQorgMonster& troop = b.Scene().Monsters();
-    b.RunInBattle({Line(BattleCode::kForceFlee, {2, 1, 0})}, 1);
+    b.RunInBattle({Line(MapCode::kForceFlee, {2, 1, 0})}, 1);
     EXPECT_TRUE(troop.Member(0)->FPresent);
     EXPECT_FALSE(troop.Member(1)->FPresent);
     EXPECT_EQ(b.Scene().EscapeChance(), 100);
-    b.RunInBattle({Line(BattleCode::kShowEnemy, {1})}, 1);
+    b.RunInBattle({Line(MapCode::kShowEnemy, {1})}, 1);
     EXPECT_TRUE(troop.Member(1)->FPresent);
 }
 

@@ -24,7 +24,7 @@ using commandrig::TRigSetup;
 
 constexpr int32_t kShopEnd = 20722; // closes the shop's block; not a command
 
-struct TItemSpec {
+struct TItemRow {
     int32_t id;
     uint8_t type;
     int32_t price;
@@ -33,18 +33,18 @@ struct TItemSpec {
 
 // A game whose actor 1 is the party, with the items given and the three shop text sets, each
 // text tagged with its style.
-TRigSetup ShopGame(std::vector<TItemSpec> items) {
+TRigSetup ShopGame(std::vector<TItemRow> items) {
     TRigSetup setup;
     setup.DataBase = [items](TQorDataBase& db) {
         db.Players().Fill(2);
         db.Items().Fill(8);
-        for (const TItemSpec& spec : items) {
-            TQorItemItem& item = db.Items().ItemById(spec.id);
-            item.Name = "Item" + std::to_string(spec.id);
-            item.Description = "About item " + std::to_string(spec.id);
-            item.ItemType = spec.type;
-            item.Price = spec.price;
-            item.AttackBonus = spec.attack;
+        for (const TItemRow& row : items) {
+            TQorItemItem& item = db.Items().ItemById(row.id);
+            item.Name = "Item" + std::to_string(row.id);
+            item.Description = "About item " + std::to_string(row.id);
+            item.ItemType = row.type;
+            item.Price = row.price;
+            item.AttackBonus = row.attack;
         }
         TQorVocabulary& words = db.Vocabulary();
         for (int style = 0; style < TQorVocabulary::kShopStyles; ++style) {
@@ -68,7 +68,7 @@ TRigSetup ShopGame(std::vector<TItemSpec> items) {
 }
 
 struct TShopRig {
-    explicit TShopRig(std::vector<TItemSpec> items) : rig(ShopGame(std::move(items))) {}
+    explicit TShopRig(std::vector<TItemRow> items) : rig(ShopGame(std::move(items))) {}
 
     TQorShopScene& Scene() { return dynamic_cast<TQorShopScene&>(*rig.Game().Scene(kSceneShop)); }
     TQorgPartyInfo& Party() { return rig.Objects().PartyInfo(); }
