@@ -11,6 +11,7 @@
 #include <iostream>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -137,42 +138,116 @@ int ControllerButtonBit(int button) {
 }
 
 // 5-6-5 to opaque 8-8-8 as SDL widens it: each channel's top bits repeated into its low ones.
-inline uint32_t Widen565(uint16_t p) {
+// A function object, so that the scaling loops inline it.
+constexpr auto Widen565 = [](uint16_t p) -> uint32_t {
     const uint32_t r = p >> 11, g = (p >> 5) & 0x3F, b = p & 0x1F;
     return 0xFF000000u | (r << 3 | r >> 2) << 16 | (g << 2 | g >> 4) << 8 | (b << 3 | b >> 2);
-}
+};
+constexpr auto Keep565 = [](uint16_t p) { return p; };
 
-// Pixel replication by a whole factor: each board row is converted and widened once, then
-// copied to the factor's rows.
+// One row piece of the board widened and repeated factor times across. Whole blocks of a fixed
+// size, so that the compiler vectorises them without a cost estimate for an unknown count.
 template <typename TOut, typename TConvert>
-void ScaleBoard(std::span<const uint16_t> board, int factor, uint8_t* out, int pitch,
-                TConvert convert) {
-    const size_t width = static_cast<size_t>(kBoardWidth) * static_cast<size_t>(factor);
-    for (int y = 0; y < kBoardHeight; ++y) {
-        const uint16_t* src = board.data() + static_cast<size_t>(y) * kBoardWidth;
-        auto* first =
-            reinterpret_cast<TOut*>(out + static_cast<std::ptrdiff_t>(y) * factor * pitch);
-        if (factor == 1) {
-            for (int x = 0; x < kBoardWidth; ++x) {
-                first[x] = convert(src[x]);
-            }
-        } else if (factor == 2) {
-            for (int x = 0; x < kBoardWidth; ++x) {
-                const TOut c = convert(src[x]);
-                first[2 * x] = c;
-                first[2 * x + 1] = c;
-            }
-        } else {
-            for (int x = 0; x < kBoardWidth; ++x) {
-                const TOut c = convert(src[x]);
-                std::fill_n(first + static_cast<std::ptrdiff_t>(x) * factor, factor, c);
+[[gnu::always_inline]] inline void ScaleRow(const uint16_t* __restrict src, size_t count,
+                                            int factor, TOut* __restrict out, TConvert convert) {
+    constexpr size_t kBlock = 16;
+    size_t x = 0;
+    if (factor == 1) {
+        for (; x + kBlock <= count; x += kBlock) {
+            for (size_t i = 0; i < kBlock; ++i) {
+                out[x + i] = convert(src[x + i]);
             }
         }
+        for (; x < count; ++x) {
+            out[x] = convert(src[x]);
+        }
+    } else if (factor == 2) {
+        for (; x + kBlock <= count; x += kBlock) {
+            for (size_t i = 0; i < kBlock; ++i) {
+                out[2 * (x + i)] = out[2 * (x + i) + 1] = convert(src[x + i]);
+            }
+        }
+        for (; x < count; ++x) {
+            out[2 * x] = out[2 * x + 1] = convert(src[x]);
+        }
+    } else {
+        for (; x < count; ++x) {
+            std::fill_n(out + x * static_cast<size_t>(factor), factor, convert(src[x]));
+        }
+    }
+}
+
+// Widening is most of the cost of a present: twice as wide with AVX2, where the processor has it.
+[[gnu::target_clones("avx2", "default")]] void WidenRow(const uint16_t* src, size_t count,
+                                                        int factor, uint32_t* out) {
+    ScaleRow(src, count, factor, out, Widen565);
+}
+
+void CopyRow(const uint16_t* src, size_t count, int factor, uint16_t* out) {
+    ScaleRow(src, count, factor, out, Keep565);
+}
+
+// The board's columns [left, right) of rows [top, bottom), replicated by a whole factor into a
+// picture whose board pixel (0, 0) is at out: each row is converted once, then copied to the
+// factor's further rows.
+template <typename TOut>
+void ScaleBoard(std::span<const uint16_t> board, int factor, uint8_t* out, int pitch,
+                void (*row)(const uint16_t*, size_t, int, TOut*), int top = 0,
+                int bottom = kBoardHeight, int left = 0, int right = kBoardWidth) {
+    const size_t width = static_cast<size_t>(right - left) * static_cast<size_t>(factor);
+    for (int y = top; y < bottom; ++y) {
+        uint8_t* first = out + static_cast<std::ptrdiff_t>(y) * factor * pitch +
+                         static_cast<std::ptrdiff_t>(left) * factor * sizeof(TOut);
+        row(board.data() + static_cast<size_t>(y) * kBoardWidth + left,
+            static_cast<size_t>(right - left), factor, reinterpret_cast<TOut*>(first));
         for (int k = 1; k < factor; ++k) {
-            std::memcpy(out + (static_cast<std::ptrdiff_t>(y) * factor + k) * pitch, first,
+            std::memcpy(first + static_cast<std::ptrdiff_t>(k) * pitch, first,
                         width * sizeof(TOut));
         }
     }
+}
+
+// A part of the board that differs from what the output shows: rows [Top, Bottom), columns
+// [Left, Right).
+struct TBoardBand {
+    int Top = 0, Bottom = 0, Left = 0, Right = 0;
+};
+
+// Runs of changed rows with fewer unchanged rows between them than this are sent as one piece:
+// each piece costs a request to the display server.
+constexpr int kBandGap = 8;
+constexpr size_t kMaxBands = 8;
+
+// Where now differs from shown, as at most kMaxBands bands (the last one takes the rest).
+std::vector<TBoardBand> ChangedBands(std::span<const uint16_t> now,
+                                     std::span<const uint16_t> shown) {
+    std::vector<TBoardBand> bands;
+    int lastChanged = -kBandGap - 1;
+    for (int y = 0; y < kBoardHeight; ++y) {
+        const uint16_t* a = now.data() + static_cast<size_t>(y) * kBoardWidth;
+        const uint16_t* b = shown.data() + static_cast<size_t>(y) * kBoardWidth;
+        if (std::memcmp(a, b, kBoardWidth * sizeof(uint16_t)) == 0) {
+            continue;
+        }
+        int left = 0;
+        while (a[left] == b[left]) {
+            ++left;
+        }
+        int right = kBoardWidth;
+        while (a[right - 1] == b[right - 1]) {
+            --right;
+        }
+        if (bands.empty() || (y - lastChanged > kBandGap && bands.size() < kMaxBands)) {
+            bands.push_back({y, y + 1, left, right});
+        } else {
+            TBoardBand& band = bands.back();
+            band.Bottom = y + 1;
+            band.Left = std::min(band.Left, left);
+            band.Right = std::max(band.Right, right);
+        }
+        lastChanged = y;
+    }
+    return bands;
 }
 
 void WindowSize(TDisplayMode mode, int& w, int& h) {
@@ -243,6 +318,12 @@ struct TSdlPlatform::TImpl {
     // into a texture of the output's size and format, which SDL then copies row by row.
     TSdlPtr<SDL_Texture> Scaled;
     int ScaledFactor = 0;
+    // Software rendering at a whole factor into a window surface of a format we write: the board
+    // is scaled straight into the surface and only what changed is converted and sent. Shown is
+    // the board as the surface holds it; empty when the surface must be drawn whole.
+    std::vector<uint16_t> Shown;
+    SDL_Surface* ShownSurface = nullptr;
+    int ShownWidth = 0, ShownHeight = 0;
     bool SoftwareRenderer = false;
     TDisplayMode Mode = TDisplayMode::Window2x;
     TDisplayMode WindowMode = TDisplayMode::Window2x; // the one to return to from full screen
@@ -316,12 +397,72 @@ struct TSdlPlatform::TImpl {
             return false;
         }
         if (wide) {
-            ScaleBoard<uint32_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, Widen565);
+            ScaleBoard<uint32_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, WidenRow);
         } else {
-            ScaleBoard<uint16_t>(board, factor, static_cast<uint8_t*>(pixels), pitch,
-                                 [](uint16_t p) { return p; });
+            ScaleBoard<uint16_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, CopyRow);
         }
         SDL_UnlockTexture(Scaled.get());
+        return true;
+    }
+
+    // The board at a whole factor straight into the window's surface, sending only the rows and
+    // columns that changed; false when the surface is not one this writes.
+    bool PresentToSurface(std::span<const uint16_t> board, const SDL_Rect& dest, int factor) {
+        SDL_Window* w = Window.get();
+        SDL_Surface* surface = SDL_GetWindowSurface(w);
+        if (!surface || SDL_MUSTLOCK(surface) || dest.x < 0 || dest.y < 0 ||
+            dest.x + dest.w > surface->w || dest.y + dest.h > surface->h) {
+            return false;
+        }
+        const Uint32 format = surface->format->format;
+        const bool wide = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
+        if (!wide && format != SDL_PIXELFORMAT_RGB565) {
+            return false;
+        }
+        const bool whole = Shown.size() != kBoardPixels || surface != ShownSurface ||
+                           surface->w != ShownWidth || surface->h != ShownHeight;
+        std::vector<TBoardBand> bands;
+        if (whole) {
+            if (dest.w != surface->w || dest.h != surface->h) {
+                SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
+            }
+            Shown.resize(kBoardPixels);
+            ShownSurface = surface;
+            ShownWidth = surface->w;
+            ShownHeight = surface->h;
+            bands.push_back({0, kBoardHeight, 0, kBoardWidth});
+        } else {
+            bands = ChangedBands(board, Shown);
+            if (bands.empty()) {
+                return true; // the display already shows this frame
+            }
+        }
+        const int bytes = surface->format->BytesPerPixel;
+        auto* origin = static_cast<uint8_t*>(surface->pixels) +
+                       static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
+                       static_cast<std::ptrdiff_t>(dest.x) * bytes;
+        std::vector<SDL_Rect> rects;
+        for (const TBoardBand& b : bands) {
+            if (wide) {
+                ScaleBoard<uint32_t>(board, factor, origin, surface->pitch, WidenRow, b.Top,
+                                     b.Bottom, b.Left, b.Right);
+            } else {
+                ScaleBoard<uint16_t>(board, factor, origin, surface->pitch, CopyRow, b.Top,
+                                     b.Bottom, b.Left, b.Right);
+            }
+            for (int y = b.Top; y < b.Bottom; ++y) {
+                const size_t row = static_cast<size_t>(y) * kBoardWidth;
+                std::copy(board.begin() + static_cast<std::ptrdiff_t>(row + b.Left),
+                          board.begin() + static_cast<std::ptrdiff_t>(row + b.Right),
+                          Shown.begin() + static_cast<std::ptrdiff_t>(row + b.Left));
+            }
+            rects.push_back({dest.x + b.Left * factor, dest.y + b.Top * factor,
+                             (b.Right - b.Left) * factor, (b.Bottom - b.Top) * factor});
+        }
+        if (whole) {
+            rects.assign(1, {0, 0, surface->w, surface->h});
+        }
+        SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
         return true;
     }
 
@@ -424,6 +565,11 @@ struct TSdlPlatform::TImpl {
                 SetActive(false);
             } else if (e.window.event == SDL_WINDOWEVENT_CLOSE) {
                 Pending.Quit = true;
+            } else if (e.window.event == SDL_WINDOWEVENT_EXPOSED ||
+                       e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED ||
+                       e.window.event == SDL_WINDOWEVENT_SHOWN ||
+                       e.window.event == SDL_WINDOWEVENT_RESTORED) {
+                Shown.clear(); // the display may have lost the picture: send it whole
             }
             break;
         case SDL_KEYDOWN:
@@ -638,6 +784,10 @@ void TSdlPlatform::Present(std::span<const uint16_t> rgb565) {
     s.LastRect = IntegerScaleRect(outW, outH);
     const SDL_Rect dest{s.LastRect.Left, s.LastRect.Top, s.LastRect.Width(), s.LastRect.Height()};
     const int factor = dest.w % kBoardWidth == 0 ? dest.w / kBoardWidth : 0;
+    if (s.SoftwareRenderer && factor >= 1 && s.PresentToSurface(rgb565, dest, factor)) {
+        return;
+    }
+    s.Shown.clear(); // the renderer draws over the surface
     SDL_Texture* source = nullptr;
     if (s.SoftwareRenderer && factor >= 1 && s.ScaleIntoTexture(rgb565, factor)) {
         source = s.Scaled.get();

@@ -15,6 +15,7 @@
 
 // Last: X11's macros (None, Bool) would break the headers above.
 #include <SDL2/SDL_syswm.h>
+#include <X11/Xutil.h>
 #undef None
 #undef Bool
 
@@ -81,6 +82,35 @@ TOutput ReadOutput(TSdlPlatform& platform) {
                                    out.Pixels.data(), out.W * 4),
               0)
         << SDL_GetError();
+    return out;
+}
+
+// What the X server shows in the window, as opposed to what the renderer holds.
+TOutput ReadDisplayed(TSdlPlatform& platform) {
+    SDL_SysWMinfo wm;
+    SDL_VERSION(&wm.version);
+    TOutput out;
+    if (SDL_GetWindowWMInfo(platform.Window(), &wm) != SDL_TRUE || wm.subsystem != SDL_SYSWM_X11) {
+        ADD_FAILURE() << "not an X11 window";
+        return out;
+    }
+    Display* display = wm.info.x11.display;
+    XSync(display, 0);
+    SDL_GetWindowSize(platform.Window(), &out.W, &out.H);
+    XImage* image = XGetImage(display, wm.info.x11.window, 0, 0, static_cast<unsigned>(out.W),
+                              static_cast<unsigned>(out.H), AllPlanes, ZPixmap);
+    if (!image) {
+        ADD_FAILURE() << "XGetImage failed";
+        return out;
+    }
+    out.Pixels.resize(static_cast<size_t>(out.W) * out.H);
+    for (int y = 0; y < out.H; ++y) {
+        for (int x = 0; x < out.W; ++x) {
+            out.Pixels[static_cast<size_t>(y) * out.W + x] =
+                0xFF000000u | static_cast<uint32_t>(XGetPixel(image, x, y));
+        }
+    }
+    XDestroyImage(image);
     return out;
 }
 
@@ -238,6 +268,46 @@ TEST_F(TSdlPlatformTest, PresentShowsTheBoardPixelForPixel) {
         EXPECT_EQ(rect.Width(), 320 * factor);
         EXPECT_EQ(rect.Height(), 240 * factor);
         ExpectBoardShown(ReadOutput(*platform), rect);
+    }
+}
+
+// The window keeps last frame's picture and is sent only what changed: every pixel of a frame
+// that differs from the one before in scattered places must still arrive.
+TEST_F(TSdlPlatformTest, PresentSendsEveryChangeSinceTheLastFrame) {
+    FRenderDriver.Set("software");
+    for (TDisplayMode mode : {TDisplayMode::Window1x, TDisplayMode::Window2x}) {
+        SCOPED_TRACE(testing::Message() << "mode " << static_cast<int>(mode));
+        auto platform = Open(mode);
+        auto board = PatternBoard();
+        platform->Present(board);
+        const auto change = [&](int x, int y) {
+            board[static_cast<size_t>(y) * 320 + x] ^= 0xFFFF;
+        };
+        change(0, 0);
+        change(319, 239);
+        for (int y = 100; y < 104; ++y) {
+            for (int x = 200; x < 211; ++x) {
+                change(x, y);
+            }
+        }
+        for (int y = 5; y < 240; y += 19) { // more separate places than are sent apart
+            change((y * 7) % 320, y);
+        }
+        for (int frame = 0; frame < 2; ++frame) { // the second one changes nothing
+            platform->Present(board);
+            const TRect rect = platform->LastPresentRect();
+            const int factor = rect.Width() / 320;
+            for (const TOutput& out : {ReadOutput(*platform), ReadDisplayed(*platform)}) {
+                int wrong = 0;
+                for (int y = 0; y < 240 * factor; ++y) {
+                    for (int x = 0; x < 320 * factor; ++x) {
+                        wrong += To565(out.At(rect.Left + x, rect.Top + y)) !=
+                                 board[static_cast<size_t>(y / factor) * 320 + x / factor];
+                    }
+                }
+                EXPECT_EQ(wrong, 0) << "frame " << frame;
+            }
+        }
     }
 }
 
