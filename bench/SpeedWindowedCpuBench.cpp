@@ -1,7 +1,7 @@
 // What a player's laptop pays for the demo in a window at 2x with its music: CPU seconds per
-// wall second of the whole process, of its main thread and of its audio thread, over 20 s of
-// walking the village, on an X server of its own (Xvfb) with SDL's dummy sound device. Run by
-// hand: orv-bench --benchmark_filter=BM_WindowedDemoCpu.
+// wall second of the whole process, of its main thread, of its audio thread and of the X server
+// showing it, over 20 s of walking the village, on an X server of its own (Xvfb) with SDL's
+// dummy sound device. Run by hand: orv-bench --benchmark_filter=BM_WindowedDemoCpu.
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -124,9 +124,11 @@ void BM_WindowedDemoCpu(benchmark::State& state) {
                                     std::to_string(frames), "--input", input});
         std::this_thread::sleep_for(std::chrono::seconds(kWarmUpSeconds));
         const TCpu before = Sample(player);
+        const double serverBefore = CpuSeconds("/proc/" + std::to_string(server) + "/stat");
         const auto start = std::chrono::steady_clock::now();
         std::this_thread::sleep_for(std::chrono::seconds(kMeasuredSeconds));
         const TCpu after = Sample(player);
+        const double serverAfter = CpuSeconds("/proc/" + std::to_string(server) + "/stat");
         const double wall =
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
         Stop(player);
@@ -138,6 +140,8 @@ void BM_WindowedDemoCpu(benchmark::State& state) {
         state.counters["process_pct"] = 100 * (after.Process - before.Process) / wall;
         state.counters["main_pct"] = 100 * (after.Main - before.Main) / wall;
         state.counters["audio_pct"] = 100 * (after.Audio - before.Audio) / wall;
+        // What the X server spends on showing the frames: the laptop pays for that too.
+        state.counters["server_pct"] = 100 * (serverAfter - serverBefore) / wall;
     }
     Stop(server);
 }
