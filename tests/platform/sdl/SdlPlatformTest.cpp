@@ -103,11 +103,27 @@ TOutput ReadDisplayed(TSdlPlatform& platform) {
         ADD_FAILURE() << "XGetImage failed";
         return out;
     }
+    // Each channel from its mask, its top bits to the top of 8: the server may run at 16 bits.
+    const auto channel = [](unsigned long pixel, unsigned long mask) {
+        int shift = 0;
+        while (mask != 0 && (mask & 1) == 0) {
+            mask >>= 1;
+            ++shift;
+        }
+        int bits = 0;
+        while ((mask >> bits) & 1) {
+            ++bits;
+        }
+        const auto value = static_cast<uint32_t>((pixel >> shift) & mask);
+        return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+    };
     out.Pixels.resize(static_cast<size_t>(out.W) * out.H);
     for (int y = 0; y < out.H; ++y) {
         for (int x = 0; x < out.W; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
             out.Pixels[static_cast<size_t>(y) * out.W + x] =
-                0xFF000000u | static_cast<uint32_t>(XGetPixel(image, x, y));
+                0xFF000000u | channel(p, image->red_mask) << 16 |
+                channel(p, image->green_mask) << 8 | channel(p, image->blue_mask);
         }
     }
     XDestroyImage(image);
