@@ -40,6 +40,20 @@ TEST(OrvDataCheck, ReportsEachBrokenReferenceOnceWithItsPlace) {
     TQorDataBase base;
     base.LoadFromFile(game + kDataBaseFileName);
     base.Players().ItemById(1).CharSetName = "Nobody";
+    base.Skills().ItemById(1).AnimationId = 9;
+    TQorItemItem& sword = base.Items().ItemById(1);
+    sword.ItemType = 1; // a weapon: its attack plays an animation
+    sword.AnimationId = 7;
+    TQorAnimationItem& animation = base.Animations().ItemById(1);
+    TQorAnimationTimingItem& timing = animation.Timings.FindOrAdd(1);
+    timing.Frame = 3;
+    timing.Sound.Name = "Clang";
+    animation.MarkChanged();
+    TQorGroundItem& terrain = base.Grounds().ItemById(1);
+    terrain.BackgroundType = 1; // frame layers: the backdrop is not used
+    terrain.BackdropName = "Unused";
+    terrain.FrontFrameName = "Mist";
+    base.Animations2().ItemById(1).Pose(0).FileName = "Hero";
     base.SaveToFile(game + kDataBaseFileName);
 
     TQorMapTree tree;
@@ -70,6 +84,11 @@ TEST(OrvDataCheck, ReportsEachBrokenReferenceOnceWithItsPlace) {
     } expected[] = {
         {"ORV_RT.ldb: actor 1: CharSet/Nobody exists neither in the game nor in the runtime "
          "package"},
+        {"ORV_RT.ldb: skill 1: battle animation 9 is beyond the database's 1"},
+        {"ORV_RT.ldb: item 1: battle animation 7 is beyond the database's 1"},
+        {"ORV_RT.ldb: battle animation 1, frame 3: Sound/Clang exists neither"},
+        {"ORV_RT.ldb: terrain 1: Frame/Mist exists neither"},
+        {"ORV_RT.ldb: battler animation 1, pose 1: BattleCharSet/Hero exists neither"},
         {"ORV_RT.lmt: map tree entry 3 (): Map0003.lmu does not exist"},
         {"Map0002.lmu: file: "},
         {"Map0001.lmu: map 1, event 1, page 1, line 1: map 9 does not exist"},
@@ -91,9 +110,9 @@ TEST(OrvDataCheck, ReportsEachBrokenReferenceOnceWithItsPlace) {
     EXPECT_EQ(json.ExitCode, 1);
     const auto findings = nlohmann::json::parse(json.Output);
     ASSERT_EQ(findings.size(), std::size(expected));
-    EXPECT_EQ(findings[2]["file"], "Map0001.lmu");
-    EXPECT_EQ(findings[2]["place"], "map 1, event 1, page 1, line 1");
-    EXPECT_EQ(findings[2]["problem"], "map 9 does not exist");
+    EXPECT_EQ(findings[7]["file"], "Map0001.lmu");
+    EXPECT_EQ(findings[7]["place"], "map 1, event 1, page 1, line 1");
+    EXPECT_EQ(findings[7]["problem"], "map 9 does not exist");
 }
 
 TEST(OrvDataCheck, UsageAndFolderErrors) {

@@ -213,6 +213,13 @@ private:
         Asset(file, place, sound.Name, "Sound", SoundExtensions());
     }
 
+    // A battle animation reference; 0 stands for none.
+    void Animation(const std::string& file, const std::string& place, int32_t id) {
+        if (id != 0) {
+            Id(file, place, TTable::Animation, id);
+        }
+    }
+
     void Place(const std::string& file, const std::string& place, int32_t mapId, int64_t x,
                int64_t y) {
         if (!MapExists(mapId)) {
@@ -465,11 +472,19 @@ private:
             const std::string at = "actor " + std::to_string(actor.Id());
             Image(file, at, actor.CharSetName, "CharSet");
             Image(file, at, actor.FaceName, "FaceSet");
+            Animation(file, at + ", unarmed attack", actor.UnarmedAnimationId);
         }
         for (int k = 0; k < FDataBase.Skills().Count(); ++k) {
             const TQorSkillItem& skill = *FDataBase.Skills().ItemAt(k);
             const std::string at = "skill " + std::to_string(skill.Id());
             Sound(file, at, skill.Sound);
+            Animation(file, at, skill.AnimationId);
+        }
+        for (int k = 0; k < FDataBase.Items().Count(); ++k) {
+            const TQorItemItem& item = *FDataBase.Items().ItemAt(k);
+            if (item.IsWeapon()) {
+                Animation(file, "item " + std::to_string(item.Id()), item.AnimationId);
+            }
         }
         for (int k = 0; k < FDataBase.Monsters().Count(); ++k) {
             const TQorMonsterItem& monster = *FDataBase.Monsters().ItemAt(k);
@@ -489,7 +504,32 @@ private:
         }
         for (int k = 0; k < FDataBase.Grounds().Count(); ++k) {
             const TQorGroundItem& ground = *FDataBase.Grounds().ItemAt(k);
-            Image(file, "terrain " + std::to_string(ground.Id()), ground.BackdropName, "Backdrop");
+            const std::string at = "terrain " + std::to_string(ground.Id());
+            if (ground.BackgroundType == 1) { // two frame layers instead of the backdrop
+                Image(file, at, ground.FrontFrameName, "Frame");
+                if (ground.BackFrameEnabled) {
+                    Image(file, at, ground.BackFrameName, "Frame");
+                }
+            } else {
+                Image(file, at, ground.BackdropName, "Backdrop");
+            }
+        }
+        for (int k = 0; k < FDataBase.Animations2().Count(); ++k) {
+            const TQorAnimation2Item& set = *FDataBase.Animations2().ItemAt(k);
+            const std::string at = "battler animation " + std::to_string(set.Id());
+            for (int p = 0; p < set.Poses.Count(); ++p) {
+                const TQorBattleMyCharacterItem& pose = *set.Poses.ItemAt(p);
+                const std::string posePlace = at + ", pose " + std::to_string(p + 1);
+                if (pose.AnimationType != 0) {
+                    Animation(file, posePlace, pose.AnimationId);
+                } else {
+                    Image(file, posePlace, pose.FileName, "BattleCharSet");
+                }
+            }
+            for (int w = 0; w < set.Weapons.Count(); ++w) {
+                Image(file, at + ", weapon " + std::to_string(w + 1),
+                      set.Weapons.ItemAt(w)->FileName, "BattleWeapon");
+            }
         }
         for (int k = 0; k < FDataBase.Animations().Count(); ++k) {
             const TQorAnimationItem& animation = *FDataBase.Animations().ItemAt(k);
@@ -499,6 +539,10 @@ private:
                 !fs::is_regular_file(
                     FAssets.FindAssetFile(animation.FileName, "Battle", ImageExtensions()))) {
                 Image(file, at, animation.FileName, "Battle2");
+            }
+            for (int t = 0; t < animation.Timings.Count(); ++t) {
+                const TQorAnimationTimingItem& timing = *animation.Timings.ItemAt(t);
+                Sound(file, at + ", frame " + std::to_string(timing.Frame), timing.Sound);
             }
         }
         for (int k = 0; k < FDataBase.ChipSets().Count(); ++k) {
