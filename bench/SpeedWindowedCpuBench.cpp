@@ -1,7 +1,8 @@
 // What a player's laptop pays for the demo in a window at 2x with its music: CPU seconds per
 // wall second of the whole process, of its main thread, of its audio thread and of the X server
-// showing it, over 20 s of walking the village, on an X server of its own (Xvfb) with SDL's
-// dummy sound device. Run by hand: orv-bench --benchmark_filter=BM_WindowedDemoCpu.
+// showing it, over 20 s of walking the village or of standing in it, on an X server of its own
+// (Xvfb) with SDL's dummy sound device.
+// Run by hand: orv-bench --benchmark_filter=BM_WindowedDemoCpu.
 #include "support/TempDir.h"
 
 #include <benchmark/benchmark.h>
@@ -102,10 +103,11 @@ void BM_WindowedDemoCpu(benchmark::State& state) {
     TTempDir dir;
     const std::string game = (dir.Path() / "demo").string();
     fs::copy(ORV_DEMO_GAME, game, fs::copy_options::recursive);
-    // New game, then back and forth along the village's middle row.
+    // New game, then back and forth along the village's middle row (range(0) 1), which scrolls
+    // the map, or standing in the village (0), where only the animated parts change.
     const int frames = 60 * (kWarmUpSeconds + kMeasuredSeconds + 5);
     std::string keys = "200-203 Decision\n";
-    for (int f = 400; f + 120 <= frames; f += 120) {
+    for (int f = 400; state.range(0) != 0 && f + 120 <= frames; f += 120) {
         keys += std::to_string(f) + "-" + std::to_string(f + 50) + " Right\n";
         keys += std::to_string(f + 60) + "-" + std::to_string(f + 110) + " Left\n";
     }
@@ -148,4 +150,10 @@ void BM_WindowedDemoCpu(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_WindowedDemoCpu)->UseManualTime()->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(BM_WindowedDemoCpu)
+    ->ArgName("walk")
+    ->Arg(1)
+    ->Arg(0)
+    ->UseManualTime()
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1);
