@@ -187,31 +187,34 @@ void CopyRow(const uint16_t* src, size_t count, int factor, uint16_t* out) {
     ScaleRow(src, count, factor, out, Keep565);
 }
 
-// The board's columns [left, right) of rows [top, bottom), replicated by a whole factor into a
-// picture whose board pixel (0, 0) is at out: each row is converted once, then copied to the
-// factor's further rows.
-template <typename TOut>
-void ScaleBoard(std::span<const uint16_t> board, int factor, uint8_t* out, int pitch,
-                void (*row)(const uint16_t*, size_t, int, TOut*), int top = 0,
-                int bottom = kBoardHeight, int left = 0, int right = kBoardWidth) {
-    const size_t width = static_cast<size_t>(right - left) * static_cast<size_t>(factor);
-    for (int y = top; y < bottom; ++y) {
-        uint8_t* first = out + static_cast<std::ptrdiff_t>(y) * factor * pitch +
-                         static_cast<std::ptrdiff_t>(left) * factor * sizeof(TOut);
-        row(board.data() + static_cast<size_t>(y) * kBoardWidth + left,
-            static_cast<size_t>(right - left), factor, reinterpret_cast<TOut*>(first));
-        for (int k = 1; k < factor; ++k) {
-            std::memcpy(first + static_cast<std::ptrdiff_t>(k) * pitch, first,
-                        width * sizeof(TOut));
-        }
-    }
-}
-
 // A part of the board that differs from what the output shows: rows [Top, Bottom), columns
 // [Left, Right).
 struct TBoardBand {
     int Top = 0, Bottom = 0, Left = 0, Right = 0;
 };
+
+// One band of the board, replicated by a whole factor into a picture whose board pixel (0, 0)
+// is at out: each row is converted once, then copied to the factor's further rows. 32-bit
+// pictures get the widened colours, 16-bit ones the board's own.
+void ScaleBand(std::span<const uint16_t> board, int factor, uint8_t* out, int pitch, bool wide,
+               const TBoardBand& band) {
+    const size_t bytes = wide ? sizeof(uint32_t) : sizeof(uint16_t);
+    const size_t count = static_cast<size_t>(band.Right - band.Left);
+    for (int y = band.Top; y < band.Bottom; ++y) {
+        uint8_t* first = out + static_cast<std::ptrdiff_t>(y) * factor * pitch +
+                         static_cast<std::ptrdiff_t>(band.Left) * factor * bytes;
+        const uint16_t* src = board.data() + static_cast<size_t>(y) * kBoardWidth + band.Left;
+        if (wide) {
+            WidenRow(src, count, factor, reinterpret_cast<uint32_t*>(first));
+        } else {
+            CopyRow(src, count, factor, reinterpret_cast<uint16_t*>(first));
+        }
+        for (int k = 1; k < factor; ++k) {
+            std::memcpy(first + static_cast<std::ptrdiff_t>(k) * pitch, first,
+                        count * static_cast<size_t>(factor) * bytes);
+        }
+    }
+}
 
 // Runs of changed rows with fewer unchanged rows between them than this are sent as one piece:
 // each piece costs a request to the display server.
@@ -219,9 +222,9 @@ constexpr int kBandGap = 8;
 constexpr size_t kMaxBands = 8;
 
 // Where now differs from shown, as at most kMaxBands bands (the last one takes the rest).
-std::vector<TBoardBand> ChangedBands(std::span<const uint16_t> now,
-                                     std::span<const uint16_t> shown) {
-    std::vector<TBoardBand> bands;
+void ChangedBands(std::span<const uint16_t> now, std::span<const uint16_t> shown,
+                  std::vector<TBoardBand>& bands) {
+    bands.clear();
     int lastChanged = -kBandGap - 1;
     for (int y = 0; y < kBoardHeight; ++y) {
         const uint16_t* a = now.data() + static_cast<size_t>(y) * kBoardWidth;
@@ -247,7 +250,6 @@ std::vector<TBoardBand> ChangedBands(std::span<const uint16_t> now,
         }
         lastChanged = y;
     }
-    return bands;
 }
 
 void WindowSize(TDisplayMode mode, int& w, int& h) {
@@ -314,16 +316,14 @@ struct TSdlPlatform::TImpl {
     // Software rendering only: the board widened to the window's format, so that the scaled copy
     // is a same-format stretch instead of SDL's slow per-pixel converting blit.
     TSdlPtr<SDL_Texture> Staging;
-    // Software rendering at a whole factor: the picture converted and scaled by our own loop
-    // into a texture of the output's size and format, which SDL then copies row by row.
-    TSdlPtr<SDL_Texture> Scaled;
-    int ScaledFactor = 0;
     // Software rendering at a whole factor into a window surface of a format we write: the board
     // is scaled straight into the surface and only what changed is converted and sent. Shown is
     // the board as the surface holds it; empty when the surface must be drawn whole.
     std::vector<uint16_t> Shown;
     SDL_Surface* ShownSurface = nullptr;
     int ShownWidth = 0, ShownHeight = 0;
+    std::vector<TBoardBand> Bands; // this frame's changes, kept to spare allocations
+    std::vector<SDL_Rect> Rects;
     bool SoftwareRenderer = false;
     TDisplayMode Mode = TDisplayMode::Window2x;
     TDisplayMode WindowMode = TDisplayMode::Window2x; // the one to return to from full screen
@@ -365,44 +365,11 @@ struct TSdlPlatform::TImpl {
             ThrowSdlError();
         }
         Staging.reset();
-        Scaled.reset();
-        ScaledFactor = 0;
         if (SoftwareRenderer) {
             // Without it the plain converting copy still works, only slower.
             Staging.reset(SDL_CreateTexture(Renderer.get(), SDL_GetWindowPixelFormat(Window.get()),
                                             SDL_TEXTUREACCESS_TARGET, kBoardWidth, kBoardHeight));
         }
-    }
-
-    // The board scaled by factor into Scaled; false when the window's format is not one the
-    // loop writes (the caller then lets SDL stretch).
-    bool ScaleIntoTexture(std::span<const uint16_t> board, int factor) {
-        const Uint32 format = SDL_GetWindowPixelFormat(Window.get());
-        const bool wide = format == SDL_PIXELFORMAT_RGB888 || format == SDL_PIXELFORMAT_ARGB8888;
-        if (!wide && format != SDL_PIXELFORMAT_RGB565) {
-            return false;
-        }
-        if (!Scaled || ScaledFactor != factor) {
-            Scaled.reset(SDL_CreateTexture(Renderer.get(), format, SDL_TEXTUREACCESS_STREAMING,
-                                           kBoardWidth * factor, kBoardHeight * factor));
-            ScaledFactor = factor;
-            if (!Scaled) {
-                return false;
-            }
-            SDL_SetTextureBlendMode(Scaled.get(), SDL_BLENDMODE_NONE);
-        }
-        void* pixels = nullptr;
-        int pitch = 0;
-        if (SDL_LockTexture(Scaled.get(), nullptr, &pixels, &pitch) != 0) {
-            return false;
-        }
-        if (wide) {
-            ScaleBoard<uint32_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, WidenRow);
-        } else {
-            ScaleBoard<uint16_t>(board, factor, static_cast<uint8_t*>(pixels), pitch, CopyRow);
-        }
-        SDL_UnlockTexture(Scaled.get());
-        return true;
     }
 
     // The board at a whole factor straight into the window's surface, sending only the rows and
@@ -421,7 +388,7 @@ struct TSdlPlatform::TImpl {
         }
         const bool whole = Shown.size() != kBoardPixels || surface != ShownSurface ||
                            surface->w != ShownWidth || surface->h != ShownHeight;
-        std::vector<TBoardBand> bands;
+        Rects.clear();
         if (whole) {
             if (dest.w != surface->w || dest.h != surface->h) {
                 SDL_FillRect(surface, nullptr, SDL_MapRGB(surface->format, 0, 0, 0));
@@ -430,39 +397,31 @@ struct TSdlPlatform::TImpl {
             ShownSurface = surface;
             ShownWidth = surface->w;
             ShownHeight = surface->h;
-            bands.push_back({0, kBoardHeight, 0, kBoardWidth});
+            Bands.assign(1, {0, kBoardHeight, 0, kBoardWidth});
+            Rects.push_back({0, 0, surface->w, surface->h});
         } else {
-            bands = ChangedBands(board, Shown);
-            if (bands.empty()) {
+            ChangedBands(board, Shown, Bands);
+            if (Bands.empty()) {
                 return true; // the display already shows this frame
             }
         }
-        const int bytes = surface->format->BytesPerPixel;
         auto* origin = static_cast<uint8_t*>(surface->pixels) +
                        static_cast<std::ptrdiff_t>(dest.y) * surface->pitch +
-                       static_cast<std::ptrdiff_t>(dest.x) * bytes;
-        std::vector<SDL_Rect> rects;
-        for (const TBoardBand& b : bands) {
-            if (wide) {
-                ScaleBoard<uint32_t>(board, factor, origin, surface->pitch, WidenRow, b.Top,
-                                     b.Bottom, b.Left, b.Right);
-            } else {
-                ScaleBoard<uint16_t>(board, factor, origin, surface->pitch, CopyRow, b.Top,
-                                     b.Bottom, b.Left, b.Right);
-            }
+                       static_cast<std::ptrdiff_t>(dest.x) * surface->format->BytesPerPixel;
+        for (const TBoardBand& b : Bands) {
+            ScaleBand(board, factor, origin, surface->pitch, wide, b);
             for (int y = b.Top; y < b.Bottom; ++y) {
                 const size_t row = static_cast<size_t>(y) * kBoardWidth;
                 std::copy(board.begin() + static_cast<std::ptrdiff_t>(row + b.Left),
                           board.begin() + static_cast<std::ptrdiff_t>(row + b.Right),
                           Shown.begin() + static_cast<std::ptrdiff_t>(row + b.Left));
             }
-            rects.push_back({dest.x + b.Left * factor, dest.y + b.Top * factor,
-                             (b.Right - b.Left) * factor, (b.Bottom - b.Top) * factor});
+            if (!whole) {
+                Rects.push_back({dest.x + b.Left * factor, dest.y + b.Top * factor,
+                                 (b.Right - b.Left) * factor, (b.Bottom - b.Top) * factor});
+            }
         }
-        if (whole) {
-            rects.assign(1, {0, 0, surface->w, surface->h});
-        }
-        SDL_UpdateWindowSurfaceRects(w, rects.data(), static_cast<int>(rects.size()));
+        SDL_UpdateWindowSurfaceRects(w, Rects.data(), static_cast<int>(Rects.size()));
         return true;
     }
 
@@ -788,16 +747,11 @@ void TSdlPlatform::Present(std::span<const uint16_t> rgb565) {
         return;
     }
     s.Shown.clear(); // the renderer draws over the surface
-    SDL_Texture* source = nullptr;
-    if (s.SoftwareRenderer && factor >= 1 && s.ScaleIntoTexture(rgb565, factor)) {
-        source = s.Scaled.get();
-    } else {
-        if (SDL_UpdateTexture(s.Texture.get(), nullptr, rgb565.data(),
-                              kBoardWidth * static_cast<int>(sizeof(uint16_t))) != 0) {
-            return; // a lost device comes back with SDL_RENDER_DEVICE_RESET; skip this frame
-        }
-        source = s.PictureToStretch(dest.w != kBoardWidth || dest.h != kBoardHeight);
+    if (SDL_UpdateTexture(s.Texture.get(), nullptr, rgb565.data(),
+                          kBoardWidth * static_cast<int>(sizeof(uint16_t))) != 0) {
+        return; // a lost device comes back with SDL_RENDER_DEVICE_RESET; skip this frame
     }
+    SDL_Texture* source = s.PictureToStretch(dest.w != kBoardWidth || dest.h != kBoardHeight);
     // A picture that covers the output leaves nothing to clear (on the software renderer the
     // output keeps its pixels from frame to frame).
     if (!s.SoftwareRenderer || dest.w != outW || dest.h != outH) {

@@ -104,26 +104,34 @@ TOutput ReadDisplayed(TSdlPlatform& platform) {
         return out;
     }
     // Each channel from its mask, its top bits to the top of 8: the server may run at 16 bits.
-    const auto channel = [](unsigned long pixel, unsigned long mask) {
-        int shift = 0;
+    struct TChannel {
+        int Shift = 0, Bits = 0;
+        unsigned long Mask = 0;
+        uint32_t Of(unsigned long pixel) const {
+            const auto value = static_cast<uint32_t>((pixel >> Shift) & Mask);
+            return Bits >= 8 ? value >> (Bits - 8) : value << (8 - Bits);
+        }
+    };
+    const auto channel = [](unsigned long mask) {
+        TChannel c;
         while (mask != 0 && (mask & 1) == 0) {
             mask >>= 1;
-            ++shift;
+            ++c.Shift;
         }
-        int bits = 0;
-        while ((mask >> bits) & 1) {
-            ++bits;
+        c.Mask = mask;
+        while ((mask >> c.Bits) & 1) {
+            ++c.Bits;
         }
-        const auto value = static_cast<uint32_t>((pixel >> shift) & mask);
-        return bits >= 8 ? value >> (bits - 8) : value << (8 - bits);
+        return c;
     };
+    const TChannel red = channel(image->red_mask), green = channel(image->green_mask),
+                   blue = channel(image->blue_mask);
     out.Pixels.resize(static_cast<size_t>(out.W) * out.H);
     for (int y = 0; y < out.H; ++y) {
         for (int x = 0; x < out.W; ++x) {
             const unsigned long p = XGetPixel(image, x, y);
             out.Pixels[static_cast<size_t>(y) * out.W + x] =
-                0xFF000000u | channel(p, image->red_mask) << 16 |
-                channel(p, image->green_mask) << 8 | channel(p, image->blue_mask);
+                0xFF000000u | red.Of(p) << 16 | green.Of(p) << 8 | blue.Of(p);
         }
     }
     XDestroyImage(image);
