@@ -225,6 +225,19 @@ void TQorgPictureItem::Draw(TVantorBoard& board, int shakeX, int shakeY,
         drawSheet(FTopSheet, FTopTransparency, source);
         return;
     }
+    const bool turned =
+        FEffect != kPictureEffectWave && (FEffect != kPictureEffectNone || angle != 0);
+    const int topOpacity = OpacityOf(FTopTransparency);
+    const int bottomOpacity = OpacityOf(FBottomTransparency);
+    if (turned && topOpacity > 0 && bottomOpacity > 0) {
+        // Both halves in one pass: every screen pixel maps back to one of them.
+        FBottomSheet.AdoptColors(FTopSheet);
+        FTopSheet.SetOpacity(topOpacity);
+        FBottomSheet.SetOpacity(bottomOpacity);
+        board.DrawRotatedHalves(cx, cy, FTopSheet, FBottomSheet, h / 2, source, w / 2, h / 2, angle,
+                                zoom);
+        return;
+    }
     drawSheet(FTopSheet, FTopTransparency, {0, 0, w, h / 2});
     drawSheet(FBottomSheet, FBottomTransparency, {0, h / 2, w, h});
 }

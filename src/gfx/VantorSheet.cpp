@@ -247,10 +247,24 @@ struct TRotatedAxis {
         : Step(step), Min(int64_t{low} << 16), Max(int64_t{high} << 16),
           Inverse(step != 0 ? 1.0 / static_cast<double>(step) : 0.0) {}
 
+    // The first step in [lo, hi] (hi when none) at which the coordinate of a row starting at a
+    // has passed boundary in the direction of Step: reached it when the coordinate grows (or
+    // stands), fallen below it when it shrinks. Exact integer tests, so the steps before it are
+    // exactly those a per-pixel test would put on the near side.
+    int64_t Crossing(int64_t lo, int64_t hi, int64_t a, int64_t boundary) const {
+        if (Step == 0) {
+            return a >= boundary ? lo : hi;
+        }
+        auto at = [a, this](int64_t k) { return a + k * Step; };
+        const double guess = static_cast<double>(boundary - a) * Inverse;
+        if (Step > 0) {
+            return FirstStep(lo, hi, guess, [&](int64_t k) { return at(k) >= boundary; });
+        }
+        return FirstStep(lo, hi, guess, [&](int64_t k) { return at(k) < boundary; });
+    }
+
     // Narrows the steps [lo, hi) of a row whose coordinate starts at a to those where it lies in
-    // [Min, Max). The coordinate is monotonic in k, so the steps inside are one run; its ends
-    // are found with exact integer tests, so the run holds exactly the samples a per-pixel
-    // bounds test would pass.
+    // [Min, Max). The coordinate is monotonic in k, so the steps inside are one run.
     void Narrow(int64_t& lo, int64_t& hi, int64_t a) const {
         if (lo >= hi) {
             return;
@@ -261,30 +275,22 @@ struct TRotatedAxis {
             }
             return;
         }
-        auto at = [a, this](int64_t k) { return a + k * Step; };
-        const double toMin = static_cast<double>(Min - a) * Inverse;
-        const double toMax = static_cast<double>(Max - a) * Inverse;
-        if (Step > 0) {
-            lo = FirstStep(lo, hi, toMin, [&](int64_t k) { return at(k) >= Min; });
-            hi = FirstStep(lo, hi, toMax, [&](int64_t k) { return at(k) >= Max; });
-        } else {
-            lo = FirstStep(lo, hi, toMax, [&](int64_t k) { return at(k) < Max; });
-            hi = FirstStep(lo, hi, toMin, [&](int64_t k) { return at(k) < Min; });
-        }
+        const int64_t nearSide = Step > 0 ? Min : Max, farSide = Step > 0 ? Max : Min;
+        lo = Crossing(lo, hi, a, nearSide);
+        hi = Crossing(lo, hi, a, farSide);
     }
 };
 
 // One run of a rotated row: every step is known to land inside the source, so the loop has no
-// bounds test. u and v are 16.16 sheet coordinates, never negative here.
+// bounds test. u and v are 16.16 sheet coordinates, never negative here. Rows holds the start of
+// each sheet row: a load there is cheaper in the loop than a multiply by the pitch.
 struct TRotatedRun {
-    const uint8_t* Pixels;
-    size_t Pitch;
+    const uint8_t* const* Rows;
     int64_t U, V, Du, Dv;
 
     // The index under the current position, then one step on.
     uint8_t Next() {
-        const uint8_t k =
-            Pixels[static_cast<size_t>(V >> 16) * Pitch + static_cast<size_t>(U >> 16)];
+        const uint8_t k = Rows[V >> 16][U >> 16];
         U += Du;
         V += Dv;
         return k;
@@ -292,26 +298,31 @@ struct TRotatedRun {
 };
 
 template <bool Transparent>
-void RotatedRunOpaque(const uint16_t* __restrict colors, uint16_t* __restrict dst,
-                      const TRotatedRun& run, int n) {
-    const uint8_t* __restrict pixels = run.Pixels;
+inline void RotatedRunOpaque(const uint16_t* __restrict colors, uint16_t* __restrict dst,
+                             const TRotatedRun& run, int n) {
+    const uint8_t* const* __restrict rows = run.Rows;
     int64_t u = run.U, v = run.V;
     for (int i = 0; i < n; ++i, u += run.Du, v += run.Dv) {
-        const uint8_t k =
-            pixels[static_cast<size_t>(v >> 16) * run.Pitch + static_cast<size_t>(u >> 16)];
-        PutOpaque<Transparent>(colors, dst[i], k);
+        PutOpaque<Transparent>(colors, dst[i], rows[v >> 16][u >> 16]);
     }
 }
 
-void DrawRotatedRun(const TInk& ink, uint16_t* dst, const TRotatedRun& run, int n) {
-    if (ink.Opaque) {
-        ink.Transparent ? RotatedRunOpaque<true>(ink.Colors, dst, run, n)
-                        : RotatedRunOpaque<false>(ink.Colors, dst, run, n);
-        return;
-    }
+// Kept out of line: the opaque loops, inlined where rows are drawn, are the common case.
+[[gnu::noinline]] void RotatedRunBlend(const TInk& ink, uint16_t* dst, const TRotatedRun& run,
+                                       int n) {
     // BlendSpan asks for the pixels in order, so the run can simply step.
     auto fetch = [at = run](int) mutable { return at.Next(); };
     ink.Transparent ? BlendSpan<true>(ink, dst, n, fetch) : BlendSpan<false>(ink, dst, n, fetch);
+}
+
+inline void DrawRotatedRun(const TInk& ink, uint16_t* dst, const TRotatedRun& run, int n) {
+    if (!ink.Opaque) {
+        RotatedRunBlend(ink, dst, run, n);
+    } else if (ink.Transparent) {
+        RotatedRunOpaque<true>(ink.Colors, dst, run, n);
+    } else {
+        RotatedRunOpaque<false>(ink.Colors, dst, run, n);
+    }
 }
 
 // c on the scale 0..max moved by a percentage: above 100 toward max, below toward 0.
@@ -507,7 +518,10 @@ void TVantorSheet::AdoptColors(const TVantorSheet& twin) {
     FScreenTone = twin.FScreenTone;
     FScreenTone.Rebind(*this);
     FBrightness = twin.FBrightness;
-    if (FPalette == twin.FPalette) {
+    // Compared as bytes: the entries have no padding, and the member-wise comparison costs a
+    // picture's draw more than its colours do.
+    static_assert(sizeof(TPaletteEntry) == 4);
+    if (std::memcmp(FPalette.data(), twin.FPalette.data(), sizeof FPalette) == 0) {
         FColors = twin.FColors;
     } else {
         RebuildColors();
@@ -925,6 +939,22 @@ void TVantorBoard::DrawZoomed(int cx, int cy, TVantorSheet& sheet, TRect source,
 
 void TVantorBoard::DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source, int px, int py,
                                uint8_t angle, double zoom) {
+    RotatedDraw(cx, cy, sheet, nullptr, 0, source, px, py, angle, zoom);
+}
+
+void TVantorBoard::DrawRotatedHalves(int cx, int cy, TVantorSheet& top, TVantorSheet& bottom,
+                                     int split, TRect source, int px, int py, uint8_t angle,
+                                     double zoom) {
+    if (top.Width() != bottom.Width() || top.Height() != bottom.Height()) {
+        RotatedDraw(cx, cy, top, nullptr, 0, source, px, py, angle, zoom);
+        RotatedDraw(cx, cy, bottom, nullptr, 0, source, px, py, angle, zoom);
+        return;
+    }
+    RotatedDraw(cx, cy, top, &bottom, split, source, px, py, angle, zoom);
+}
+
+void TVantorBoard::RotatedDraw(int cx, int cy, TVantorSheet& top, TVantorSheet* bottom, int split,
+                               TRect source, int px, int py, uint8_t angle, double zoom) {
     if (!(zoom > 0) || source.Width() <= 0 || source.Height() <= 0) {
         return;
     }
@@ -938,22 +968,35 @@ void TVantorBoard::DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source
     // The box includes its far corner: a quarter turn puts the picture's first column there.
     const int left = std::max({0, std::min({x0, x1, x2, x3})});
     const int right = std::min(FWidth, std::max({x0, x1, x2, x3}) + 1);
-    const int top = std::max({0, std::min({y0, y1, y2, y3})});
-    const int bottom = std::min(FHeight, std::max({y0, y1, y2, y3}) + 1);
+    const int ymin = std::max({0, std::min({y0, y1, y2, y3})});
+    const int ymax = std::min(FHeight, std::max({y0, y1, y2, y3}) + 1);
     // Samples come from the part of the source rectangle inside the sheet.
     const int sl = std::max(source.Left, 0), st = std::max(source.Top, 0);
-    const int sr = std::min(source.Right, sheet.Width());
-    const int sb = std::min(source.Bottom, sheet.Height());
-    if (left >= right || top >= bottom || sl >= sr || st >= sb) {
+    const int sr = std::min(source.Right, top.Width());
+    const int sb = std::min(source.Bottom, top.Height());
+    if (left >= right || ymin >= ymax || sl >= sr || st >= sb) {
         return;
     }
-    SyncBrightness(sheet);
-    const TInk ink(sheet);
+    TVantorSheet& lower = bottom != nullptr ? *bottom : top;
+    SyncBrightness(top);
+    SyncBrightness(lower);
+    const TInk topInk(top), bottomInk(lower);
     // Rounded rather than truncated to 16.16: at exact turns the tables' tiny errors (cos of a
     // quarter turn is 6e-17, not 0) would otherwise pull samples onto the previous pixel.
     const int64_t du = ToFixed(cs / zoom), dv = ToFixed(-sn / zoom);
     const TRotatedAxis uAxis(du, sl, sr), vAxis(dv, st, sb);
-    for (int y = top; y < bottom; ++y) {
+    const int64_t splitAt = int64_t{split} << 16;
+    // Where v shrinks along a row, the bottom part of a row's run comes first.
+    const bool topFirst = dv >= 0;
+    const TInk& firstInk = topFirst ? topInk : bottomInk;
+    const TInk& secondInk = topFirst ? bottomInk : topInk;
+    // One table for both sheets: rows from the split down start in the bottom sheet.
+    FSheetRows.resize(static_cast<size_t>(top.Height()));
+    for (int row = 0; row < top.Height(); ++row) {
+        FSheetRows[static_cast<size_t>(row)] = (row < split ? top : lower).Row(row);
+    }
+    const uint8_t* const* rows = FSheetRows.data();
+    for (int y = ymin; y < ymax; ++y) {
         const double rx = left - cx, ry = y - cy;
         const int64_t u = ToFixed((rx * cs + ry * sn) / zoom + px + source.Left);
         const int64_t v = ToFixed((-rx * sn + ry * cs) / zoom + py + source.Top);
@@ -961,10 +1004,19 @@ void TVantorBoard::DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source
         int64_t lo = 0, hi = right - left;
         uAxis.Narrow(lo, hi, u);
         vAxis.Narrow(lo, hi, v);
-        if (lo < hi) {
-            const size_t pitch = static_cast<size_t>(sheet.Width());
-            const TRotatedRun run{sheet.Pixels().data(), pitch, u + lo * du, v + lo * dv, du, dv};
-            DrawRotatedRun(ink, Row(y) + left + lo, run, static_cast<int>(hi - lo));
+        if (lo >= hi) {
+            continue;
+        }
+        // With two sheets the run parts where v crosses the split.
+        const int64_t mid = bottom != nullptr ? vAxis.Crossing(lo, hi, v, splitAt) : hi;
+        uint16_t* dst = Row(y) + left;
+        if (lo < mid) {
+            const TRotatedRun run{rows, u + lo * du, v + lo * dv, du, dv};
+            DrawRotatedRun(firstInk, dst + lo, run, static_cast<int>(mid - lo));
+        }
+        if (mid < hi) {
+            const TRotatedRun run{rows, u + mid * du, v + mid * dv, du, dv};
+            DrawRotatedRun(secondInk, dst + mid, run, static_cast<int>(hi - mid));
         }
     }
 }

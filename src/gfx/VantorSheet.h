@@ -191,6 +191,11 @@ public:
     // steps a turn, clockwise on screen.
     void DrawRotated(int cx, int cy, TVantorSheet& sheet, TRect source, int px, int py,
                      uint8_t angle, double zoom);
+    // Two sheets of one size turned as one picture, each with its own ink: source rows from
+    // split down come from bottom, those above from top. The same pixels as DrawRotated of top
+    // and then of bottom when each sheet's other part is its colour key, in one pass.
+    void DrawRotatedHalves(int cx, int cy, TVantorSheet& top, TVantorSheet& bottom, int split,
+                           TRect source, int px, int py, uint8_t angle, double zoom);
     // Zoomed and centred, each row shifted by a sine wave of the given phase, period (rows per
     // wave, as a divisor) and amplitude (pixels before zoom).
     void DrawWaver(int cx, int cy, TVantorSheet& sheet, TRect source, double halfWidth,
@@ -198,10 +203,13 @@ public:
 
 private:
     void SyncBrightness(TVantorSheet& sheet) const;
+    void RotatedDraw(int cx, int cy, TVantorSheet& top, TVantorSheet* bottom, int split,
+                     TRect source, int px, int py, uint8_t angle, double zoom);
 
     int FWidth = 0, FHeight = 0;
     int FBrightness = 100;
     std::vector<uint16_t> FPixels;
-    std::vector<int> FColumnMap;    // scratch for the scaled draws, reused between calls
-    std::vector<uint8_t> FTiledRow; // scratch for the tiled draws
+    std::vector<int> FColumnMap;            // scratch for the scaled draws, reused between calls
+    std::vector<uint8_t> FTiledRow;         // scratch for the tiled draws
+    std::vector<const uint8_t*> FSheetRows; // scratch for the turned draws: each sheet row's start
 };

@@ -756,6 +756,42 @@ TEST(TVantorBoard, DrawRotatedMatchesThePerPixelRule) {
     }
 }
 
+TEST(TVantorBoard, DrawRotatedHalvesMatchesDrawingEachHalfAlone) {
+    // A picture's two halves: each sheet holds its own rows and the colour key elsewhere, so
+    // drawing both over the whole source is the rule the one-pass draw must match. Angles on
+    // both sides of a half turn make v shrink along a row, grow, or stand still.
+    const uint8_t angles[] = {0, 1, 37, 64, 100, 128, 150, 192, 230, 255};
+    const double zooms[] = {0.45, 1.0, 1.6, 3.1};
+    const struct { int top, bottom; } opacities[] = {{255, 255}, {255, 90}, {40, 255}, {128, 200}};
+    const TRect source{0, 0, 14, 11};
+    const int split = source.Height() / 2;
+    TVantorSheet top = NoisySheet(14, 11, 30, 5);
+    TVantorSheet bottom = top;
+    top.FillRect({0, split, 14, 11}, 0);
+    bottom.FillRect({0, 0, 14, split}, 0);
+    top.SetTransparent(true);
+    bottom.SetTransparent(true);
+    const TVantorBoard start = NoisyBoard(60, 44, 3);
+    for (const double zoom : zooms) {
+        for (const uint8_t angle : angles) {
+            for (const auto& o : opacities) {
+                SCOPED_TRACE(testing::Message() << "zoom " << zoom << ", angle " << int{angle}
+                                                << ", opacities " << o.top << "/" << o.bottom);
+                top.SetOpacity(o.top);
+                bottom.SetOpacity(o.bottom);
+                TVantorBoard actual = start, expected = start;
+                actual.DrawRotatedHalves(29, 21, top, bottom, split, source, 7, split, angle, zoom);
+                ReferenceDrawRotated(expected, 29, 21, top, source, 7, split, angle, zoom);
+                ReferenceDrawRotated(expected, 29, 21, bottom, source, 7, split, angle, zoom);
+                ExpectSameBoards(actual, expected);
+                if (HasFatalFailure()) {
+                    return;
+                }
+            }
+        }
+    }
+}
+
 TEST(TVantorBoard, OpacityBlendMatchesThePerChannelRuleForEveryColour) {
     // Every 5-6-5 value once as a destination under varied sources, at weights from the extremes
     // to the middle, in runs of every length and alignment the loops may split.
