@@ -996,27 +996,36 @@ void TVantorBoard::RotatedDraw(int cx, int cy, TVantorSheet& top, TVantorSheet* 
         FSheetRows[static_cast<size_t>(row)] = (row < split ? top : lower).Row(row);
     }
     const uint8_t* const* rows = FSheetRows.data();
+    // Every row's run first, then the pixels: the rows' divisions and exact tests do not wait on
+    // each other, so working them out together hides their latency, which a row's pixels
+    // otherwise stand behind.
+    FRotatedRows.resize(static_cast<size_t>(ymax - ymin));
     for (int y = ymin; y < ymax; ++y) {
         const double rx = left - cx, ry = y - cy;
-        const int64_t u = ToFixed((rx * cs + ry * sn) / zoom + px + source.Left);
-        const int64_t v = ToFixed((-rx * sn + ry * cs) / zoom + py + source.Top);
+        TRotatedRow& row = FRotatedRows[static_cast<size_t>(y - ymin)];
+        row.U = ToFixed((rx * cs + ry * sn) / zoom + px + source.Left);
+        row.V = ToFixed((-rx * sn + ry * cs) / zoom + py + source.Top);
         // The steps of this row whose sample lies inside the source: one run, found exactly.
         int64_t lo = 0, hi = right - left;
-        uAxis.Narrow(lo, hi, u);
-        vAxis.Narrow(lo, hi, v);
-        if (lo >= hi) {
-            continue;
-        }
+        uAxis.Narrow(lo, hi, row.U);
+        vAxis.Narrow(lo, hi, row.V);
         // With two sheets the run parts where v crosses the split.
-        const int64_t mid = bottom != nullptr ? vAxis.Crossing(lo, hi, v, splitAt) : hi;
+        row.Lo = static_cast<int>(lo);
+        row.Hi = static_cast<int>(std::max(lo, hi));
+        row.Mid = bottom != nullptr && lo < hi
+                      ? static_cast<int>(vAxis.Crossing(lo, hi, row.V, splitAt))
+                      : row.Hi;
+    }
+    for (int y = ymin; y < ymax; ++y) {
+        const TRotatedRow& row = FRotatedRows[static_cast<size_t>(y - ymin)];
         uint16_t* dst = Row(y) + left;
-        if (lo < mid) {
-            const TRotatedRun run{rows, u + lo * du, v + lo * dv, du, dv};
-            DrawRotatedRun(firstInk, dst + lo, run, static_cast<int>(mid - lo));
+        if (row.Lo < row.Mid) {
+            const TRotatedRun run{rows, row.U + row.Lo * du, row.V + row.Lo * dv, du, dv};
+            DrawRotatedRun(firstInk, dst + row.Lo, run, row.Mid - row.Lo);
         }
-        if (mid < hi) {
-            const TRotatedRun run{rows, u + mid * du, v + mid * dv, du, dv};
-            DrawRotatedRun(secondInk, dst + mid, run, static_cast<int>(hi - mid));
+        if (row.Mid < row.Hi) {
+            const TRotatedRun run{rows, row.U + row.Mid * du, row.V + row.Mid * dv, du, dv};
+            DrawRotatedRun(secondInk, dst + row.Mid, run, row.Hi - row.Mid);
         }
     }
 }

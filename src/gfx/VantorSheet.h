@@ -209,7 +209,13 @@ private:
     int FWidth = 0, FHeight = 0;
     int FBrightness = 100;
     std::vector<uint16_t> FPixels;
-    std::vector<int> FColumnMap;            // scratch for the scaled draws, reused between calls
-    std::vector<uint8_t> FTiledRow;         // scratch for the tiled draws
-    std::vector<const uint8_t*> FSheetRows; // scratch for the turned draws: each sheet row's start
+    std::vector<int> FColumnMap;    // scratch for the scaled draws, reused between calls
+    std::vector<uint8_t> FTiledRow; // scratch for the tiled draws
+    // Scratch for the turned draws: each sheet row's start, and each board row's run.
+    struct TRotatedRow {
+        int64_t U, V;    // 16.16 source position of the box's first column
+        int Lo, Mid, Hi; // steps drawn: [Lo, Mid) from the first sheet, [Mid, Hi) the second
+    };
+    std::vector<const uint8_t*> FSheetRows;
+    std::vector<TRotatedRow> FRotatedRows;
 };
