@@ -127,6 +127,14 @@ constexpr SDL_GameControllerButton kControllerButtons[] = {SDL_CONTROLLER_BUTTON
                                                            SDL_CONTROLLER_BUTTON_LEFTSHOULDER,
                                                            SDL_CONTROLLER_BUTTON_RIGHTSHOULDER};
 
+// A hat's directions: -1 left or up, 1 right or down.
+int HatX(Uint8 hat) {
+    return ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
+}
+int HatY(Uint8 hat) {
+    return ((hat & SDL_HAT_DOWN) != 0) - ((hat & SDL_HAT_UP) != 0);
+}
+
 // The pad bit of a controller button, or -1 for buttons the game does not use.
 int ControllerButtonBit(int button) {
     for (size_t bit = 0; bit < std::size(kControllerButtons); ++bit) {
@@ -334,6 +342,9 @@ struct TSdlPlatform::TImpl {
     TKeySet Held;
     TKeySet PressedSince;
     uint32_t PadPressedSince = 0; // pad button-downs since the last reading, like PressedSince
+    // D-pad directions pressed since the last reading (-1, 0, 1 each way): a tap released
+    // before the reading still moves once.
+    int PadTapX = 0, PadTapY = 0;
     std::bitset<SDL_NUM_SCANCODES> ScanHeld; // left and right Shift share one key
     bool MouseLeft = false;
     bool MouseRight = false;
@@ -445,6 +456,7 @@ struct TSdlPlatform::TImpl {
             Held.reset();
             PressedSince.reset();
             PadPressedSince = 0;
+            PadTapX = PadTapY = 0;
             ScanHeld.reset();
             MouseLeft = MouseLeftClicked = false;
             MouseRight = MouseRightClicked = false;
@@ -558,6 +570,32 @@ struct TSdlPlatform::TImpl {
                 if (const int bit = ControllerButtonBit(e.cbutton.button); bit >= 0) {
                     PadPressedSince |= 1u << bit;
                 }
+                switch (e.cbutton.button) {
+                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+                    PadTapX = -1;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+                    PadTapX = 1;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_UP:
+                    PadTapY = -1;
+                    break;
+                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+                    PadTapY = 1;
+                    break;
+                default:
+                    break;
+                }
+            }
+            break;
+        case SDL_JOYHATMOTION:
+            if (Joystick && e.jhat.which == PadId && e.jhat.hat == 0) {
+                if (const int dx = HatX(e.jhat.value); dx != 0) {
+                    PadTapX = dx;
+                }
+                if (const int dy = HatY(e.jhat.value); dy != 0) {
+                    PadTapY = dy;
+                }
             }
             break;
         case SDL_JOYBUTTONDOWN:
@@ -623,8 +661,8 @@ struct TSdlPlatform::TImpl {
             }
             if (SDL_JoystickNumHats(j) >= 1) {
                 const Uint8 hat = SDL_JoystickGetHat(j, 0);
-                dx = ((hat & SDL_HAT_RIGHT) != 0) - ((hat & SDL_HAT_LEFT) != 0);
-                dy = ((hat & SDL_HAT_DOWN) != 0) - ((hat & SDL_HAT_UP) != 0);
+                dx = HatX(hat);
+                dy = HatY(hat);
             }
             const int buttons = std::min(SDL_JoystickNumButtons(j), 32);
             for (int b = 0; b < buttons; ++b) {
@@ -632,6 +670,13 @@ struct TSdlPlatform::TImpl {
                     state.PadButtons |= 1u << b;
                 }
             }
+        }
+        // A tap since the last reading counts where the D-pad is now at rest that way.
+        if (dx == 0) {
+            dx = PadTapX;
+        }
+        if (dy == 0) {
+            dy = PadTapY;
         }
         // The D-pad is digital: full deflection, over whatever the stick says.
         if (dx != 0) {
@@ -821,6 +866,7 @@ void TSdlPlatform::ReadDevices(TDeviceState& state) {
     s.ReadPad(state);
     state.PadPressedSince = state.PadAvailable ? s.PadPressedSince : 0;
     s.PadPressedSince = 0;
+    s.PadTapX = s.PadTapY = 0;
 }
 
 void TSdlPlatform::AttachAudio(TAudioSource* source) {

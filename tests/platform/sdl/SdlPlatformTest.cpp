@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -205,6 +207,9 @@ bool WaitForOutputSize(TSdlPlatform& platform, int w, int h) {
 class TSdlPlatformTest : public testing::Test {
 protected:
     std::unique_ptr<TSdlPlatform> Open(TDisplayMode mode, const char* title = "Test") {
+        // SDL's X11 driver now and then fails to connect when it starts again right after the
+        // last test's quit, and SDL then takes another video driver; a short pause avoids it.
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
         auto platform = std::make_unique<TSdlPlatform>(title, mode);
         // Let the window's start-up events (shown, focus) pass before the test feeds its own.
         TPlatformEvents events;
@@ -322,6 +327,8 @@ TEST_F(TSdlPlatformTest, PresentSendsEveryChangeSinceTheLastFrame) {
             const TRect rect = platform->LastPresentRect();
             const int factor = rect.Width() / 320;
             for (const TOutput& out : {ReadOutput(*platform), ReadDisplayed(*platform)}) {
+                ASSERT_GE(out.W, rect.Right);
+                ASSERT_GE(out.H, rect.Bottom);
                 int wrong = 0;
                 for (int y = 0; y < 240 * factor; ++y) {
                     for (int x = 0; x < 320 * factor; ++x) {
@@ -730,6 +737,57 @@ TEST_F(TSdlPlatformTest, PadButtonsPressedBetweenReadingsCountOnce) {
         ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
         platform->ReadDevices(state);
         EXPECT_FALSE(state.PadAvailable);
+    }
+}
+
+// A D-pad tap released before the reading moves once, on a controller and on a plain hat.
+TEST_F(TSdlPlatformTest, DPadTapsBetweenReadingsCountOnce) {
+    auto platform = Open(TDisplayMode::Window1x);
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    const struct {
+        const char* name;
+        SDL_JoystickType type;
+        int button; // virtual button index, or -1 for the hat
+        Uint8 hat;
+        int padX, padY;
+    } cases[] = {
+        {"controller left", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 13, 0, -32768, 0},
+        {"controller down", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 12, 0, 0, 32767},
+        {"hat up", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_UP, 0, -32768},
+        {"hat right and down", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_RIGHTDOWN, 32767, 32767},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int index = SDL_JoystickAttachVirtual(c.type, 2, 15, 1);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* pad = SDL_JoystickOpen(index);
+        ASSERT_NE(pad, nullptr);
+        TDeviceState state;
+        platform->ReadDevices(state);
+        ASSERT_TRUE(state.PadAvailable);
+
+        auto set = [&](bool down) {
+            if (c.button >= 0) {
+                SDL_JoystickSetVirtualButton(pad, c.button, down ? SDL_PRESSED : SDL_RELEASED);
+            } else {
+                SDL_JoystickSetVirtualHat(pad, 0, down ? c.hat : SDL_HAT_CENTERED);
+            }
+        };
+        set(true);
+        TPlatformEvents events;
+        platform->PumpEvents(events);
+        set(false);
+        platform->PumpEvents(events);
+        platform->ReadDevices(state);
+        EXPECT_EQ(state.PadX, c.padX);
+        EXPECT_EQ(state.PadY, c.padY);
+        platform->ReadDevices(state);
+        EXPECT_EQ(state.PadX, 0) << "cleared by the reading";
+        EXPECT_EQ(state.PadY, 0);
+
+        SDL_JoystickClose(pad);
+        ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
+        platform->ReadDevices(state);
     }
 }
 
