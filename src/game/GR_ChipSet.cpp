@@ -4,6 +4,7 @@
 #include "engine/AssetLookup.h"
 
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 namespace {
@@ -266,17 +267,42 @@ bool IsContiguous(const TChipQuad& q) {
            q[3] == TChipCell{tl.X + 1, tl.Y + 1};
 }
 
+// A row of W pixels in vector lanes: 16-bit colours, 8-bit indices and their 0-or-all mask.
+template <int W> struct TRowLanes;
+template <> struct TRowLanes<8> {
+    typedef uint16_t TColours __attribute__((vector_size(16)));
+    typedef uint8_t TIndices __attribute__((vector_size(8)));
+    typedef int8_t TKeys __attribute__((vector_size(8)));
+};
+template <> struct TRowLanes<16> {
+    typedef uint16_t TColours __attribute__((vector_size(32)));
+    typedef uint8_t TIndices __attribute__((vector_size(16)));
+    typedef int8_t TKeys __attribute__((vector_size(16)));
+};
+
 // Rows of whole pieces; a fixed width and mode let the compiler unroll each row.
 template <int W, bool Transparent>
 void CopyRows(const uint16_t* __restrict colors, uint16_t* __restrict dst, int dstPitch,
               const uint8_t* __restrict src, int srcPitch, int rows) {
+    using TLanes = typename TRowLanes<W>::TColours;
+    using TIndices = typename TRowLanes<W>::TIndices;
+    using TKeys = typename TRowLanes<W>::TKeys;
     for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
-        for (int i = 0; i < W; ++i) {
-            if constexpr (Transparent) {
-                const uint8_t k = src[i];
-                const uint16_t old = dst[i];
-                dst[i] = k != 0 ? colors[k] : old;
-            } else {
+        if constexpr (Transparent) {
+            // The colours one by one, then one masked blend of the row: index 0 keeps the board.
+            TLanes colour, old;
+            TIndices k;
+            std::memcpy(&k, src, sizeof k);
+            for (int i = 0; i < W; ++i) {
+                colour[i] = colors[src[i]];
+            }
+            std::memcpy(&old, dst, sizeof old);
+            const TKeys transparent = k == 0; // all ones where the index is 0
+            const TLanes keep = static_cast<TLanes>(__builtin_convertvector(transparent, TLanes));
+            const TLanes out = (colour & ~keep) | (old & keep);
+            std::memcpy(dst, &out, sizeof out);
+        } else {
+            for (int i = 0; i < W; ++i) {
                 dst[i] = colors[src[i]];
             }
         }
