@@ -696,52 +696,9 @@ TEST_F(TSdlPlatformTest, PlainJoystickButtonsAndHat) {
     SDL_JoystickDetachVirtual(index);
 }
 
-// A button pressed and released between two readings still shows once, as a key does; the
-// window's event pump runs in between, as the frame wait does.
-TEST_F(TSdlPlatformTest, PadButtonsPressedBetweenReadingsCountOnce) {
-    auto platform = Open(TDisplayMode::Window1x);
-    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    const struct {
-        const char* name;
-        SDL_JoystickType type;
-        int button;      // virtual button index
-        uint32_t padBit; // what the game sees
-    } cases[] = {
-        {"controller A", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 1u << 0},
-        {"controller right shoulder", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 10, 1u << 5},
-        {"joystick button 3", SDL_JOYSTICK_TYPE_UNKNOWN, 2, 1u << 2},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        const int index = SDL_JoystickAttachVirtual(c.type, 2, 15, 0);
-        ASSERT_GE(index, 0) << SDL_GetError();
-        SDL_Joystick* pad = SDL_JoystickOpen(index);
-        ASSERT_NE(pad, nullptr);
-        TDeviceState state;
-        platform->ReadDevices(state);
-        ASSERT_TRUE(state.PadAvailable);
-        EXPECT_EQ(state.PadPressedSince, 0u);
-
-        SDL_JoystickSetVirtualButton(pad, c.button, SDL_PRESSED);
-        TPlatformEvents events;
-        platform->PumpEvents(events);
-        SDL_JoystickSetVirtualButton(pad, c.button, SDL_RELEASED);
-        platform->PumpEvents(events);
-        platform->ReadDevices(state);
-        EXPECT_EQ(state.PadButtons, 0u);
-        EXPECT_EQ(state.PadPressedSince, c.padBit);
-        platform->ReadDevices(state);
-        EXPECT_EQ(state.PadPressedSince, 0u) << "cleared by the reading";
-
-        SDL_JoystickClose(pad);
-        ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
-        platform->ReadDevices(state);
-        EXPECT_FALSE(state.PadAvailable);
-    }
-}
-
-// A D-pad tap released before the reading moves once, on a controller and on a plain hat.
-TEST_F(TSdlPlatformTest, DPadTapsBetweenReadingsCountOnce) {
+// A button or a D-pad direction pressed and released between two readings still shows once,
+// as a key does; the window's event pump runs in between, as the frame wait does.
+TEST_F(TSdlPlatformTest, PadTapsBetweenReadingsCountOnce) {
     auto platform = Open(TDisplayMode::Window1x);
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     const struct {
@@ -749,12 +706,16 @@ TEST_F(TSdlPlatformTest, DPadTapsBetweenReadingsCountOnce) {
         SDL_JoystickType type;
         int button; // virtual button index, or -1 for the hat
         Uint8 hat;
+        uint32_t padBit; // what the game sees
         int padX, padY;
     } cases[] = {
-        {"controller left", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 13, 0, -32768, 0},
-        {"controller down", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 12, 0, 0, 32767},
-        {"hat up", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_UP, 0, -32768},
-        {"hat right and down", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_RIGHTDOWN, 32767, 32767},
+        {"controller A", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 0, 0, 1u << 0, 0, 0},
+        {"controller right shoulder", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 10, 0, 1u << 5, 0, 0},
+        {"joystick button 3", SDL_JOYSTICK_TYPE_UNKNOWN, 2, 0, 1u << 2, 0, 0},
+        {"controller D-pad left", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 13, 0, 0, -32768, 0},
+        {"controller D-pad down", SDL_JOYSTICK_TYPE_GAMECONTROLLER, 12, 0, 0, 0, 32767},
+        {"hat up", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_UP, 0, 0, -32768},
+        {"hat right and down", SDL_JOYSTICK_TYPE_UNKNOWN, -1, SDL_HAT_RIGHTDOWN, 0, 32767, 32767},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -765,6 +726,7 @@ TEST_F(TSdlPlatformTest, DPadTapsBetweenReadingsCountOnce) {
         TDeviceState state;
         platform->ReadDevices(state);
         ASSERT_TRUE(state.PadAvailable);
+        EXPECT_EQ(state.PadPressedSince, 0u);
 
         auto set = [&](bool down) {
             if (c.button >= 0) {
@@ -779,15 +741,19 @@ TEST_F(TSdlPlatformTest, DPadTapsBetweenReadingsCountOnce) {
         set(false);
         platform->PumpEvents(events);
         platform->ReadDevices(state);
+        EXPECT_EQ(state.PadButtons, 0u);
+        EXPECT_EQ(state.PadPressedSince, c.padBit);
         EXPECT_EQ(state.PadX, c.padX);
         EXPECT_EQ(state.PadY, c.padY);
         platform->ReadDevices(state);
-        EXPECT_EQ(state.PadX, 0) << "cleared by the reading";
+        EXPECT_EQ(state.PadPressedSince, 0u) << "cleared by the reading";
+        EXPECT_EQ(state.PadX, 0);
         EXPECT_EQ(state.PadY, 0);
 
         SDL_JoystickClose(pad);
         ASSERT_EQ(SDL_JoystickDetachVirtual(index), 0);
         platform->ReadDevices(state);
+        EXPECT_FALSE(state.PadAvailable);
     }
 }
 
