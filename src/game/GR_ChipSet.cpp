@@ -323,6 +323,7 @@ TQorChipSetGraphic::TQorChipSetGraphic(TAssetLookup& assets) : FAssets(assets) {
 
 void TQorChipSetGraphic::SetChipSet(const TQorChipSetItem& chipSet) {
     FChipSet = &chipSet;
+    ++FVersion;
     LoadImage(chipSet.FileName);
 }
 
@@ -330,6 +331,7 @@ void TQorChipSetGraphic::LoadImage(const std::string& name) {
     if (name == FFileName) {
         return;
     }
+    ++FVersion; // also when the load fails: the sheet is cleared
     FSheet.Clear();
     FFileName.clear(); // a failed load is tried again by the next request
     FSheet.SetSize(kSheetWidth, kSheetHeight);
@@ -357,6 +359,7 @@ void TQorChipSetGraphic::LoadFromSheet(const TVantorSheet& picture, const std::s
 }
 
 void TQorChipSetGraphic::Analyse() {
+    ++FVersion; // after every change of the picture
     FKinds.fill(TKind{});
     FUpper.fill(TUpper{});
     const bool waterSolid =
@@ -426,16 +429,7 @@ TChipQuad TQorChipSetGraphic::ComposeCells(int tileNumber, int counter) const {
     for (int q = 0; q < 4; ++q) {
         quad[q] = (edges >> q & 1) ? kDeepWaterCells[w][q] : row[q];
     }
-    const int step = FChipSet->WaterSpeed != 0 ? counter / 12 : counter / 24;
-    int frame;
-    if (FChipSet->WaterAnimation != 0) {
-        frame = Mod(step, 3); // 0, 1, 2, 0, ...
-    } else {
-        frame = Mod(step, 4); // 0, 1, 2, 1, ...
-        if (frame == 3) {
-            frame = 1;
-        }
-    }
+    const int frame = WaterFrame(counter);
     for (TChipCell& cell : quad) {
         cell.X += 2 * frame;
     }
@@ -534,7 +528,7 @@ void TQorChipSetGraphic::DrawTile(TVantorBoard& board, int x, int y, int counter
         if (a >= 3) {
             Fail();
         }
-        const int frame = Mod(counter / 6, 4);
+        const int frame = AnimatedFrame(counter);
         CopyPiece(board, x, y, size, kAnimatedBases[a].X, kAnimatedBases[a].Y + 2 * frame, 2,
                   FKinds[3 + a].Solid);
         return;
@@ -542,6 +536,22 @@ void TQorChipSetGraphic::DrawTile(TVantorBoard& board, int x, int y, int counter
     // Water and autotiles: kind 0..2 or 6..17, whose Solid covers every piece of its block.
     DrawQuad(board, x, y, size, ComposeCells(tileNumber, counter),
              FKinds[TileKindOf(tileNumber)].Solid);
+}
+
+int TQorChipSetGraphic::AnimatedFrame(int counter) {
+    return Mod(counter / 6, 4);
+}
+
+int TQorChipSetGraphic::WaterFrame(int counter) const {
+    if (!FChipSet) {
+        Fail();
+    }
+    const int step = FChipSet->WaterSpeed != 0 ? counter / 12 : counter / 24;
+    if (FChipSet->WaterAnimation != 0) {
+        return Mod(step, 3); // 0, 1, 2, 0, ...
+    }
+    const int frame = Mod(step, 4); // 0, 1, 2, 1, ...
+    return frame == 3 ? 1 : frame;
 }
 
 bool TQorChipSetGraphic::IsSolid(int tileNumber) const {

@@ -92,6 +92,9 @@ public:
     // The four source cells (absolute, 8-pixel units) of a water or autotile number at that
     // counter; the pieces DrawTile copies.
     TChipQuad ComposeCells(int tileNumber, int counter) const;
+    // The frame animated tiles (0..3) and water (0..2) show at that counter.
+    static int AnimatedFrame(int counter);
+    int WaterFrame(int counter) const;
 
     // Whether the tile's kind hides everything behind it; throws kAssertChipSet for a number
     // whose kind is outside 0..161.
@@ -108,6 +111,9 @@ public:
     TVantorSheet& Sheet() { return FSheet; }
     const TKind& Kind(int kind) const { return FKinds.at(static_cast<size_t>(kind)); }
     const TUpper& Upper(int chip) const { return FUpper.at(static_cast<size_t>(chip)); }
+    // Changes whenever the record, the picture or its analysis may have: what a tile number
+    // draws depends on nothing else but the counter and the sheet's colours and ink.
+    uint32_t Version() const { return FVersion; }
 
 private:
     void Analyse();
@@ -122,4 +128,5 @@ private:
     TVantorSheet FSheet;
     std::array<TKind, kKindCount> FKinds{};
     std::array<TUpper, kChipCount> FUpper{};
+    uint32_t FVersion = 0;
 };

@@ -8,6 +8,7 @@
 #include "game/LGD_System.h"
 
 #include <algorithm>
+#include <span>
 #include <stdexcept>
 
 namespace {
@@ -74,6 +75,7 @@ void TQorgMap::Describe(TCatalogDescriber& d) {
 
 void TQorgMap::Clear() {
     TCatalogBaseItem::Clear();
+    FViewValid = false;
     Identity(FLowerMap);
     Identity(FUpperMap);
 }
@@ -94,6 +96,7 @@ void TQorgMap::Setup(bool reset) {
     if (!FHost) {
         throw std::runtime_error(kAssertMap);
     }
+    FViewValid = false;
     if (reset) {
         Clear();
     }
@@ -383,6 +386,54 @@ void TQorgMap::AnchorPanorama() {
 
 void TQorgMap::DrawBelowCharacters(TVantorBoard& board, int shakeX, int shakeY,
                                    const TMapTone& tone) {
+    PrepareView(shakeX, shakeY, tone);
+    DrawView(board, shakeX, shakeY);
+}
+
+void TQorgMap::DrawViewBelowCharacters(TVantorBoard& board, int shakeX, int shakeY,
+                                       const TMapTone& tone) {
+    PrepareView(shakeX, shakeY, tone);
+    // A panorama moves by its own clock, so views with one are always drawn.
+    const bool cacheable = !FPanorama.Enabled();
+    TVantorSheet& sheet = FChipSetGraphic.Sheet();
+    TViewKey key;
+    key.ScrollX = FScrollX - shakeX * 16;
+    key.ScrollY = FScrollY - shakeY * 16;
+    key.Brightness = board.Brightness();
+    key.BoardWidth = board.Width();
+    key.Version = FChipSetGraphic.Version();
+    key.Opacity = sheet.Opacity();
+    key.Transparent = sheet.Transparent();
+    // The frames of animated tiles and water count only where such tiles are in view.
+    bool animated = false, water = false;
+    for (const TGridCell& cell : FGrid) {
+        animated = animated || (cell.Lower >= kAnimatedTileBase && cell.Lower < kAutoTileBase);
+        water = water || (cell.Lower >= 0 && cell.Lower < kWaterTileEnd);
+    }
+    const int counter = FSystem.FrameCount;
+    key.AnimatedFrame = animated ? TQorChipSetGraphic::AnimatedFrame(counter) : -1;
+    key.WaterFrame = water ? FChipSetGraphic.WaterFrame(counter) : -1;
+    const std::span<uint16_t> pixels = board.Pixels();
+    if (cacheable && FViewValid && key == FViewKey && sheet.Colors() == FViewColors &&
+        FGrid == FViewGrid && pixels.size() == FViewPixels.size()) {
+        std::copy(FViewPixels.begin(), FViewPixels.end(), pixels.begin());
+        return;
+    }
+    board.Clear();
+    DrawView(board, shakeX, shakeY);
+    FViewValid = cacheable;
+    if (cacheable) {
+        // Taken after the drawing, which brings the sheet's colours to the board's brightness.
+        key.Opacity = sheet.Opacity();
+        key.Transparent = sheet.Transparent();
+        FViewKey = key;
+        FViewColors = sheet.Colors();
+        FViewGrid = FGrid;
+        FViewPixels.assign(pixels.begin(), pixels.end());
+    }
+}
+
+void TQorgMap::PrepareView(int shakeX, int shakeY, const TMapTone& tone) {
     const TQorChipSetItem& chipSet = ChipSetRecord();
     // Division truncates toward zero on both: a view just left of the map (shake at the edge)
     // keeps column and pixel offset consistent.
@@ -407,6 +458,9 @@ void TQorgMap::DrawBelowCharacters(TVantorBoard& board, int shakeX, int shakeY,
     FChipSetGraphic.Sheet().ScreenTone().SetTone(tone.Red, tone.Green, tone.Blue, tone.Saturation,
                                                  true);
     FPanorama.Sheet().ScreenTone().SetTone(tone.Red, tone.Green, tone.Blue, tone.Saturation, true);
+}
+
+void TQorgMap::DrawView(TVantorBoard& board, int shakeX, int shakeY) {
     const int counter = FSystem.FrameCount;
     for (int i = 0; i < kGridRows; ++i) {
         for (int j = 0; j < kGridColumns; ++j) {

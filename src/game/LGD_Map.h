@@ -169,6 +169,9 @@ public:
     // upper tiles that are not star tiles; then, after the characters, the star tiles of the
     // grid the first pass used. shakeX and shakeY are in pixels.
     void DrawBelowCharacters(TVantorBoard& board, int shakeX, int shakeY, const TMapTone& tone);
+    // The same onto a board it clears first. A view in which nothing it shows has changed since
+    // the last call is copied from that call's result instead of drawn again.
+    void DrawViewBelowCharacters(TVantorBoard& board, int shakeX, int shakeY, const TMapTone& tone);
     void DrawAboveCharacters(TVantorBoard& board);
 
 private:
@@ -180,10 +183,24 @@ private:
         int Upper = -1;
         bool LowerStar = false;
         bool UpperStar = false;
+        friend bool operator==(const TGridCell&, const TGridCell&) = default;
+    };
+    using TGrid = std::array<TGridCell, kGridColumns * kGridRows>;
+    // What a view below the characters depends on besides its cells and the chipset's colours.
+    struct TViewKey {
+        int ScrollX = 0, ScrollY = 0; // with the shake
+        int Brightness = 0, BoardWidth = 0;
+        uint32_t Version = 0;
+        int Opacity = 0;
+        bool Transparent = false;
+        int AnimatedFrame = -1, WaterFrame = -1; // -1: no such tile in view
+        friend bool operator==(const TViewKey&, const TViewKey&) = default;
     };
 
     const TQorChipSetItem& ChipSetRecord() const;
     bool Scrolled(int before, int after, int d, void (TMapScrollObserver::*notice)(int));
+    void PrepareView(int shakeX, int shakeY, const TMapTone& tone); // the grid and the tones
+    void DrawView(TVantorBoard& board, int shakeX, int shakeY);
 
     TQorMap& FMap;
     TQorChipSet& FChipSets;
@@ -212,6 +229,12 @@ private:
     bool FPanoramaVAuto = false;          // [37]
     int32_t FPanoramaVSpeed = 0;          // [38]
 
-    std::array<TGridCell, kGridColumns * kGridRows> FGrid{};
+    TGrid FGrid{};
     int FGridX = 0, FGridY = 0; // screen position of the grid's first cell
+    // The last view drawn by DrawViewBelowCharacters and what it was drawn from.
+    bool FViewValid = false;
+    TViewKey FViewKey;
+    std::array<uint16_t, 256> FViewColors{};
+    TGrid FViewGrid{};
+    std::vector<uint16_t> FViewPixels;
 };

@@ -335,9 +335,8 @@ void TQorFieldScene::Draw() {
                          });
     }
 
-    board.Clear();
     const int shakeX = world.ShakeX(), shakeY = world.ShakeY();
-    FContext.Map.DrawBelowCharacters(board, shakeX, shakeY, world.ScreenTone());
+    FContext.Map.DrawViewBelowCharacters(board, shakeX, shakeY, world.ScreenTone());
     for (TQorgCharacter* c : FLayers[kLayerBelow]) {
         c->Draw(board);
     }

@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessPlatform.h"
 #include "support/TempDir.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <memory>
 #include <stdexcept>
@@ -577,6 +578,67 @@ TEST_F(TQorgMapDrawTest, ThePanoramaFollowsTheViewAndAnEventsChoice) {
     EXPECT_EQ(FMap.PanoramaName(), "Wide");
     EXPECT_EQ(FPanorama.OffsetX(), 4864);                // with parallax: the view's own position
     EXPECT_EQ(FPanorama.OffsetY(), 60 * 3328 * 2 / 240); // still fitted
+}
+
+// The field's view below the characters is copied from the last frame when nothing it shows
+// changed; after each change here it must still be what a fresh drawing gives.
+TEST_F(TQorgMapDrawTest, AnUnchangedViewIsTheFreshDrawingAfterEveryChange) {
+    TVantorSheet noise; // every source pixel its own colour, so any other piece shows
+    noise.SetSize(480, 256);
+    SetCodePalette(noise);
+    for (int y = 0; y < 256; ++y) {
+        for (int x = 0; x < 480; ++x) {
+            noise.Row(y)[x] =
+                static_cast<uint8_t>((x * 7 + y * 13) % 251 + ((x + y) % 5 == 0 ? 0 : 1));
+        }
+    }
+    noise.FillRect(TRect::Bounds(288, 128, 16, 16), 0); // upper chip 0 shows nothing
+    FGraphic.LoadFromSheet(noise, "noise");
+    ChipSet().FileName = "noise";
+    auto map = MakeMap(40, 30, 0, 5003, 10000);
+    for (int x = 0; x < 40; ++x) {
+        map->UpperLayer.SetTile(x, 9, 10004);
+        map->LowerLayer.SetTile(x, 3, 3000 + 50 * (x % 3));           // animated tiles
+        map->LowerLayer.SetTile(x, 5, (x % 3) * 1000 + x % 50);       // water with its edges
+        map->LowerLayer.SetTile(x, 7, 4000 + 50 * (x % 12) + x % 47); // autotiles
+    }
+    Enter(*map, 5, 4);
+    TMapTone tone;
+    int shake = 0;
+    TVantorBoard fresh{320, 240};
+    const struct {
+        const char* name;
+        std::function<void()> change;
+    } steps[] = {
+        {"first frame", [] {}},
+        {"nothing changed", [] {}},
+        {"a frame that moves nothing", [&] { ++FSystem.FrameCount; }},
+        {"the animated tiles' next frame", [&] { FSystem.FrameCount += 6; }},
+        {"the water's next frame", [&] { FSystem.FrameCount += 24; }},
+        {"a pixel of scrolling", [&] { FMap.SetScrollX(FMap.ScrollX() + 16); }},
+        {"a shake", [&] { shake = 3; }},
+        {"the tone", [&] { tone.Red = 60; }},
+        {"the brightness", [&] { FBoard.SetBrightness(40); }},
+        {"a replaced chip", [&] { FMap.ReplaceTile(0, 3, 9); }},
+        {"a changed cell", [&] { FUnit.LowerLayer.SetTile(6, 6, 5001); }},
+        {"another picture",
+         [&] {
+             noise.FillRect(TRect::Bounds(0, 0, 480, 128), 77);
+             FGraphic.LoadFromSheet(noise, "half");
+         }},
+        {"the chipset's opacity", [&] { FGraphic.SetOpacityLevel(3); }},
+        {"no colour key", [&] { FGraphic.SetTransparent(false); }},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        FMap.DrawViewBelowCharacters(FBoard, shake, 0, tone);
+        fresh.SetBrightness(FBoard.Brightness());
+        fresh.Clear();
+        FMap.DrawBelowCharacters(fresh, shake, 0, tone);
+        ASSERT_TRUE(
+            std::equal(FBoard.Pixels().begin(), FBoard.Pixels().end(), fresh.Pixels().begin()));
+    }
 }
 
 TEST_F(TQorgMapTest, SavedFieldsComeBackWithTheOverridesInForce) {
