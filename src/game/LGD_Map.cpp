@@ -421,12 +421,15 @@ void TQorgMap::DrawViewBelowCharacters(TVantorBoard& board, int shakeX, int shak
     }
     board.Clear();
     DrawView(board, shakeX, shakeY);
-    FViewValid = cacheable;
-    if (cacheable) {
-        // Taken after the drawing, which brings the sheet's colours to the board's brightness.
-        key.Opacity = sheet.Opacity();
-        key.Transparent = sheet.Transparent();
-        FViewKey = key;
+    // Kept only once the view stands still: a scrolling one changes every frame, and keeping
+    // each would only cost a copy.
+    const bool settled = key.ScrollX == FViewKey.ScrollX && key.ScrollY == FViewKey.ScrollY;
+    // Taken after the drawing, which brings the sheet's colours to the board's brightness.
+    key.Opacity = sheet.Opacity();
+    key.Transparent = sheet.Transparent();
+    FViewKey = key;
+    FViewValid = cacheable && settled;
+    if (FViewValid) {
         FViewColors = sheet.Colors();
         FViewGrid = FGrid;
         FViewPixels.assign(pixels.begin(), pixels.end());

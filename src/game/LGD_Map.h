@@ -231,7 +231,8 @@ private:
 
     TGrid FGrid{};
     int FGridX = 0, FGridY = 0; // screen position of the grid's first cell
-    // The last view drawn by DrawViewBelowCharacters and what it was drawn from.
+    // The last view drawn by DrawViewBelowCharacters and what it was drawn from; its cells,
+    // colours and pixels are kept (valid) only when it had not scrolled since the one before.
     bool FViewValid = false;
     TViewKey FViewKey;
     std::array<uint16_t, 256> FViewColors{};

@@ -583,13 +583,17 @@ TEST_F(TQorgMapDrawTest, ThePanoramaFollowsTheViewAndAnEventsChoice) {
 // The field's view below the characters is copied from the last frame when nothing it shows
 // changed; after each change here it must still be what a fresh drawing gives.
 TEST_F(TQorgMapDrawTest, AnUnchangedViewIsTheFreshDrawingAfterEveryChange) {
-    TVantorSheet noise; // every source pixel its own colour, so any other piece shows
+    // Source pixels of many colours, so any other piece shows, and index 0 in every fifth one
+    // in a colour of its own, so the colour key shows too.
+    TVantorSheet noise;
     noise.SetSize(480, 256);
     SetCodePalette(noise);
+    noise.SetPaletteEntry(0, 0, 0, 255);
+    noise.RebuildColors();
     for (int y = 0; y < 256; ++y) {
         for (int x = 0; x < 480; ++x) {
             noise.Row(y)[x] =
-                static_cast<uint8_t>((x * 7 + y * 13) % 251 + ((x + y) % 5 == 0 ? 0 : 1));
+                (x + y) % 5 == 0 ? 0 : static_cast<uint8_t>((x * 7 + y * 13) % 250 + 1);
         }
     }
     noise.FillRect(TRect::Bounds(288, 128, 16, 16), 0); // upper chip 0 shows nothing
@@ -617,6 +621,7 @@ TEST_F(TQorgMapDrawTest, AnUnchangedViewIsTheFreshDrawingAfterEveryChange) {
         {"the water's next frame", [&] { FSystem.FrameCount += 24; }},
         {"a pixel of scrolling", [&] { FMap.SetScrollX(FMap.ScrollX() + 16); }},
         {"a shake", [&] { shake = 3; }},
+        {"the view standing still", [] {}},
         {"the tone", [&] { tone.Red = 60; }},
         {"the brightness", [&] { FBoard.SetBrightness(40); }},
         {"a replaced chip", [&] { FMap.ReplaceTile(0, 3, 9); }},
