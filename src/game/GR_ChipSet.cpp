@@ -267,40 +267,38 @@ bool IsContiguous(const TChipQuad& q) {
            q[3] == TChipCell{tl.X + 1, tl.Y + 1};
 }
 
-// A row of W pixels in vector lanes: 16-bit colours, 8-bit indices and their 0-or-all mask.
-template <int W> struct TRowLanes;
-template <> struct TRowLanes<8> {
-    typedef uint16_t TColours __attribute__((vector_size(16)));
-    typedef uint8_t TIndices __attribute__((vector_size(8)));
-    typedef int8_t TKeys __attribute__((vector_size(8)));
-};
-template <> struct TRowLanes<16> {
-    typedef uint16_t TColours __attribute__((vector_size(32)));
-    typedef uint8_t TIndices __attribute__((vector_size(16)));
-    typedef int8_t TKeys __attribute__((vector_size(16)));
-};
+// A 16-pixel row in vector lanes: 16-bit colours, 8-bit indices and their 0-or-all mask.
+typedef uint16_t TRowColours __attribute__((vector_size(32)));
+typedef uint8_t TRowIndices __attribute__((vector_size(16)));
+typedef int8_t TRowKeys __attribute__((vector_size(16)));
 
 // Rows of whole pieces; a fixed width and mode let the compiler unroll each row.
 template <int W, bool Transparent>
 void CopyRows(const uint16_t* __restrict colors, uint16_t* __restrict dst, int dstPitch,
               const uint8_t* __restrict src, int srcPitch, int rows) {
-    using TLanes = typename TRowLanes<W>::TColours;
-    using TIndices = typename TRowLanes<W>::TIndices;
-    using TKeys = typename TRowLanes<W>::TKeys;
     for (int row = 0; row < rows; ++row, dst += dstPitch, src += srcPitch) {
-        if constexpr (Transparent) {
-            // The colours one by one, then one masked blend of the row: index 0 keeps the board.
-            TLanes colour, old;
-            TIndices k;
+        if constexpr (Transparent && W == 16) {
+            // The colours one by one, then one masked blend of the row: index 0 keeps the
+            // board. The edges of figures make a branch per pixel a coin toss.
+            TRowColours colour, old;
+            TRowIndices k;
             std::memcpy(&k, src, sizeof k);
             for (int i = 0; i < W; ++i) {
                 colour[i] = colors[src[i]];
             }
             std::memcpy(&old, dst, sizeof old);
-            const TKeys transparent = k == 0; // all ones where the index is 0
-            const TLanes keep = static_cast<TLanes>(__builtin_convertvector(transparent, TLanes));
-            const TLanes out = (colour & ~keep) | (old & keep);
+            const TRowKeys transparent = k == 0; // all ones where the index is 0
+            const TRowColours keep =
+                static_cast<TRowColours>(__builtin_convertvector(transparent, TRowColours));
+            const TRowColours out = (colour & ~keep) | (old & keep);
             std::memcpy(dst, &out, sizeof out);
+        } else if constexpr (Transparent) {
+            // Half rows of autotiles: building the vector costs more here than the branches.
+            for (int i = 0; i < W; ++i) {
+                const uint8_t k = src[i];
+                const uint16_t old = dst[i];
+                dst[i] = k != 0 ? colors[k] : old;
+            }
         } else {
             for (int i = 0; i < W; ++i) {
                 dst[i] = colors[src[i]];
