@@ -424,12 +424,10 @@ void TQorgMap::DrawViewBelowCharacters(TVantorBoard& board, int shakeX, int shak
     // Kept only once the view stands still: a scrolling one changes every frame, and keeping
     // each would only cost a copy.
     const bool settled = key.ScrollX == FViewKey.ScrollX && key.ScrollY == FViewKey.ScrollY;
-    // Taken after the drawing, which brings the sheet's colours to the board's brightness.
-    key.Opacity = sheet.Opacity();
-    key.Transparent = sheet.Transparent();
     FViewKey = key;
     FViewValid = cacheable && settled;
     if (FViewValid) {
+        // Taken after the drawing, which brings the sheet's colours to the board's brightness.
         FViewColors = sheet.Colors();
         FViewGrid = FGrid;
         FViewPixels.assign(pixels.begin(), pixels.end());

@@ -203,19 +203,29 @@ void TQorgPictureItem::Draw(TVantorBoard& board, int shakeX, int shakeY,
     // The halves share their palette and tone: the top works the colour cache out for both.
     FTopSheet.ScreenTone().SetAll(red, green, blue, gray, flash.Red, flash.Green, flash.Blue,
                                   flash.Level, true);
-    const auto drawSheet = [&](TVantorSheet& sheet, double transparency, TRect rows) {
+    const bool turned =
+        FEffect != kPictureEffectWave && (FEffect != kPictureEffectNone || angle != 0);
+    // The sheet's colours and opacity for drawing; false when it is fully transparent, which
+    // leaves every pixel as it was.
+    const auto ready = [&](TVantorSheet& sheet, double transparency) {
         const int opacity = OpacityOf(transparency);
         if (opacity <= 0) {
-            return; // fully transparent leaves every pixel as it was
+            return false;
         }
         if (&sheet != &FTopSheet) {
             sheet.AdoptColors(FTopSheet);
         }
         sheet.SetOpacity(opacity);
+        return true;
+    };
+    const auto drawSheet = [&](TVantorSheet& sheet, double transparency, TRect rows) {
+        if (!ready(sheet, transparency)) {
+            return;
+        }
         if (FEffect == kPictureEffectWave) {
             board.DrawWaver(cx, cy, sheet, source, hw, hh, zoom, FWavePhase & 0xFF, kWavePeriod,
                             RoundReal(FEffectPower * 4));
-        } else if (FEffect == kPictureEffectNone && angle == 0) {
+        } else if (!turned) {
             board.DrawZoomed(cx, cy, sheet, source, hw, hh, zoom);
         } else {
             board.DrawRotated(cx, cy, sheet, rows, w / 2, h / 2 - rows.Top, angle, zoom);
@@ -225,15 +235,8 @@ void TQorgPictureItem::Draw(TVantorBoard& board, int shakeX, int shakeY,
         drawSheet(FTopSheet, FTopTransparency, source);
         return;
     }
-    const bool turned =
-        FEffect != kPictureEffectWave && (FEffect != kPictureEffectNone || angle != 0);
-    const int topOpacity = OpacityOf(FTopTransparency);
-    const int bottomOpacity = OpacityOf(FBottomTransparency);
-    if (turned && topOpacity > 0 && bottomOpacity > 0) {
+    if (turned && ready(FTopSheet, FTopTransparency) && ready(FBottomSheet, FBottomTransparency)) {
         // Both halves in one pass: every screen pixel maps back to one of them.
-        FBottomSheet.AdoptColors(FTopSheet);
-        FTopSheet.SetOpacity(topOpacity);
-        FBottomSheet.SetOpacity(bottomOpacity);
         board.DrawRotatedHalves(cx, cy, FTopSheet, FBottomSheet, h / 2, source, w / 2, h / 2, angle,
                                 zoom);
         return;

@@ -135,6 +135,22 @@ int HatY(Uint8 hat) {
     return ((hat & SDL_HAT_DOWN) != 0) - ((hat & SDL_HAT_UP) != 0);
 }
 
+// The hat direction of a controller's D-pad button; centred for the other buttons.
+Uint8 DpadHat(int button) {
+    switch (button) {
+    case SDL_CONTROLLER_BUTTON_DPAD_UP:
+        return SDL_HAT_UP;
+    case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+        return SDL_HAT_DOWN;
+    case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+        return SDL_HAT_LEFT;
+    case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+        return SDL_HAT_RIGHT;
+    default:
+        return SDL_HAT_CENTERED;
+    }
+}
+
 // The pad bit of a controller button, or -1 for buttons the game does not use.
 int ControllerButtonBit(int button) {
     for (size_t bit = 0; bit < std::size(kControllerButtons); ++bit) {
@@ -570,32 +586,12 @@ struct TSdlPlatform::TImpl {
                 if (const int bit = ControllerButtonBit(e.cbutton.button); bit >= 0) {
                     PadPressedSince |= 1u << bit;
                 }
-                switch (e.cbutton.button) {
-                case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
-                    PadTapX = -1;
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
-                    PadTapX = 1;
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_UP:
-                    PadTapY = -1;
-                    break;
-                case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
-                    PadTapY = 1;
-                    break;
-                default:
-                    break;
-                }
+                TapDpad(DpadHat(e.cbutton.button));
             }
             break;
         case SDL_JOYHATMOTION:
             if (Joystick && e.jhat.which == PadId && e.jhat.hat == 0) {
-                if (const int dx = HatX(e.jhat.value); dx != 0) {
-                    PadTapX = dx;
-                }
-                if (const int dy = HatY(e.jhat.value); dy != 0) {
-                    PadTapY = dy;
-                }
+                TapDpad(e.jhat.value);
             }
             break;
         case SDL_JOYBUTTONDOWN:
@@ -620,6 +616,16 @@ struct TSdlPlatform::TImpl {
             break;
         default:
             break;
+        }
+    }
+
+    // Remembers the directions of a D-pad press until the next reading.
+    void TapDpad(Uint8 hat) {
+        if (const int dx = HatX(hat); dx != 0) {
+            PadTapX = dx;
+        }
+        if (const int dy = HatY(hat); dy != 0) {
+            PadTapY = dy;
         }
     }
 
